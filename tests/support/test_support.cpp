@@ -1,0 +1,65 @@
+#include "support/test_support.h"
+
+#include <QProcess>
+#include <QStringList>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace testsupport {
+
+TempDir::TempDir()
+{
+    std::random_device rd;
+    for (;;) {
+        auto candidate = std::filesystem::temp_directory_path()
+                         / ("tactiva-test-" + std::to_string(rd()) + std::to_string(rd()));
+        std::error_code ec;
+        if (std::filesystem::create_directory(candidate, ec)) {
+            m_path = candidate;
+            return;
+        }
+    }
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(m_path, ec);
+}
+
+void write_file(const std::filesystem::path &path, std::string_view bytes)
+{
+    if (path.has_parent_path())
+        std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string read_file(const std::filesystem::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+ProcessResult run_python(const std::string &script, const std::vector<std::string> &args)
+{
+    QStringList arguments{QStringLiteral("-c"), QString::fromStdString(script)};
+    for (const auto &a : args)
+        arguments << QString::fromStdString(a);
+    QProcess process;
+    process.start(QStringLiteral("python3"), arguments);
+    ProcessResult result;
+    if (!process.waitForFinished(60000))
+        return result;
+    result.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput().toStdString();
+    result.err = process.readAllStandardError().toStdString();
+    return result;
+}
+
+} // namespace testsupport
