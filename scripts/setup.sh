@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain
-  g++ cmake ninja-build ccache pkg-config git python3 xvfb xauth
+  g++ cmake ninja-build ccache pkg-config git python3 python3-cryptography xvfb xauth
   # Qt 6
   qt6-base-dev qt6-websockets-dev qt6-webengine-dev qt6-webchannel-dev qt6-multimedia-dev
   qt6-svg-dev qt6-declarative-dev qt6-positioning-dev qt6-tools-dev libqt6opengl6-dev
