@@ -254,35 +254,20 @@ TEST(KeyImageOutline, DrawsTheTintedShapeAtDiagonalOffsetsOnly)
 
 TEST(KeyImageStatusSymbol, LoadsTheFourSymbolsOnceFromTheResources)
 {
-    testsupport::TempDir dir;
-    const auto png = [&](const char *name, int side) {
-        ASSERT_TRUE(solid(side, side, Qt::green).save(QString::fromStdString((dir / name).string())));
-    };
-    png("ok.png", 1);
-    png("ok2.png", 2);
-    png("alert.png", 3);
-    png("alert2.png", 4);
-    testsupport::write_file(dir / "symbols.qrc", R"(<RCC><qresource prefix="/images">
-<file alias="ok_2_green_symbol.png">ok.png</file>
-<file alias="ok_2_green_symbol@2x.png">ok2.png</file>
-<file alias="alert_symbol.png">alert.png</file>
-<file alias="alert_symbol@2x.png">alert2.png</file>
-</qresource></RCC>)");
-
-    const QString rcc = QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + "/rcc";
-    const QString bundle = QString::fromStdString((dir / "symbols.rcc").string());
-    QProcess process;
-    process.setWorkingDirectory(QString::fromStdString(dir.path().string()));
-    process.start(rcc, {"--binary", "-o", bundle, "symbols.qrc"});
-    ASSERT_TRUE(process.waitForFinished(30000));
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    ASSERT_TRUE(QResource::registerResource(bundle));
-
-    EXPECT_EQ(image::status_symbol(image::symbol_kind::ok, false).size(), QSize(1, 1));
-    EXPECT_EQ(image::status_symbol(image::symbol_kind::ok, true).size(), QSize(2, 2));
-    EXPECT_EQ(image::status_symbol(image::symbol_kind::alert, false).size(), QSize(3, 3));
-    EXPECT_EQ(image::status_symbol(image::symbol_kind::alert, true).size(), QSize(4, 4));
-
-    ASSERT_TRUE(QResource::unregisterResource(bundle));
-    EXPECT_EQ(image::status_symbol(image::symbol_kind::alert, true).size(), QSize(4, 4)) << "kept";
+    const struct {
+        image::symbol_kind kind;
+        bool double_resolution;
+        QSize size;
+    } cases[] = {{image::symbol_kind::ok, false, {72, 72}},
+                 {image::symbol_kind::ok, true, {144, 144}},
+                 {image::symbol_kind::alert, false, {72, 72}},
+                 {image::symbol_kind::alert, true, {144, 144}}};
+    for (const auto &c : cases) {
+        const QImage first = image::status_symbol(c.kind, c.double_resolution);
+        EXPECT_EQ(first.size(), c.size);
+        EXPECT_EQ(image::status_symbol(c.kind, c.double_resolution).cacheKey(), first.cacheKey())
+            << "loaded once and kept";
+    }
+    EXPECT_NE(image::status_symbol(image::symbol_kind::ok, false).pixel(36, 20),
+              image::status_symbol(image::symbol_kind::alert, false).pixel(36, 20));
 }
