@@ -45,4 +45,14 @@ std::string ascii_lower(std::string text)
     return text;
 }
 
+bool has_any_member(const nlohmann::json &j, std::span<const char *const> keys)
+{
+    if (!j.is_object())
+        return false;
+    for (const char *key : keys)
+        if (j.contains(key))
+            return true;
+    return false;
+}
+
 } // namespace tcv::dom::forms

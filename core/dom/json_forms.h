@@ -3,6 +3,7 @@
 // returns its fallback for a missing member, a value that is not an object or another JSON type.
 
 #include <optional>
+#include <span>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -22,5 +23,8 @@ uuids::uuid uuid(const nlohmann::json &j, const char *key);
 
 // ASCII letters A to Z turned to lower case; other bytes stay.
 std::string ascii_lower(std::string text);
+
+// True when the value is an object holding at least one of the keys.
+bool has_any_member(const nlohmann::json &j, std::span<const char *const> keys);
 
 } // namespace tcv::dom::forms

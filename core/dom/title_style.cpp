@@ -153,12 +153,7 @@ void from_json(const nlohmann::json &j, TitleStyle &style)
 
 bool has_title_style_member(const nlohmann::json &j)
 {
-    if (!j.is_object())
-        return false;
-    for (const char *key : style_members)
-        if (j.contains(key))
-            return true;
-    return false;
+    return dom::forms::has_any_member(j, style_members);
 }
 
 } // namespace tcv

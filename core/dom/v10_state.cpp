@@ -14,12 +14,7 @@ constexpr std::array<const char *, 7> style_members{
 
 bool has_style_member(const nlohmann::json &j)
 {
-    if (!j.is_object())
-        return false;
-    for (const char *key : style_members)
-        if (j.contains(key))
-            return true;
-    return false;
+    return dom::forms::has_any_member(j, style_members);
 }
 
 } // namespace

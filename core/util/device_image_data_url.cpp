@@ -1,3 +1,4 @@
+#include "core/util/string_helpers.h"
 #include "core/util/device_image_data_url.h"
 
 #include <climits>
@@ -97,25 +98,14 @@ std::optional<QByteArray> decode_base64(QByteArrayView payload)
     return std::nullopt;
 }
 
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // A "%" not followed by two hexadecimal digits stands for itself.
 QByteArray percent_decode(QByteArrayView text)
 {
     QByteArray out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const int high = text[i] == '%' && i + 2 < text.size() ? hex_value(text[i + 1]) : -1;
-        const int low = high >= 0 ? hex_value(text[i + 2]) : -1;
+        const int high = text[i] == '%' && i + 2 < text.size() ? tcv::hex_digit_value(text[i + 1]) : -1;
+        const int low = high >= 0 ? tcv::hex_digit_value(text[i + 2]) : -1;
         if (low >= 0) {
             out.append(char(high << 4 | low));
             i += 2;

@@ -85,4 +85,15 @@ bool string_equals(std::string_view a, std::string_view b, bool case_sensitive)
     return equal_bytes(a, b, case_sensitive);
 }
 
+int hex_digit_value(char c) noexcept
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 } // namespace tcv

@@ -20,4 +20,7 @@ std::string trim_end(std::string text);
 bool starts_with(std::string_view text, std::string_view prefix, bool case_sensitive = true);
 bool string_equals(std::string_view a, std::string_view b, bool case_sensitive = true);
 
+// The value of one hexadecimal digit in either case, or -1.
+int hex_digit_value(char c) noexcept;
+
 } // namespace tcv

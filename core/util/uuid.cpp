@@ -1,22 +1,13 @@
 #include "core/util/uuid.h"
 
+#include "core/util/string_helpers.h"
+
 #include <algorithm>
 #include <cctype>
 #include <random>
 
 namespace uuids {
 namespace {
-
-int hex_value(char c) noexcept
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 std::string format(const uuid &id, const char *digits)
 {
@@ -54,8 +45,8 @@ std::optional<uuid> uuid::from_string(std::string_view text) noexcept
             ++i;
             continue;
         }
-        int hi = hex_value(text[i]);
-        int lo = hex_value(text[i + 1]);
+        int hi = tcv::hex_digit_value(text[i]);
+        int lo = tcv::hex_digit_value(text[i + 1]);
         if (hi < 0 || lo < 0)
             return std::nullopt;
         bytes[out++] = static_cast<std::uint8_t>(hi << 4 | lo);
