@@ -11,6 +11,9 @@ public:
 
     // The language code of the translation in force, in UTF-8; "en" when no translation names one.
     static std::string GetLocalizedLanguageCode();
+
+    // The operating system's version as major.minor.patch; "0.0.0" when the system does not tell.
+    static std::string GetOSVersion();
 };
 
 // folder + "/" + name + "." + extension

@@ -1,0 +1,180 @@
+#pragma once
+// The profile store: the profile tree of every device in memory, mirrored in one root folder.
+//
+// In this interface an "umbrella" is a profile (tcv::dom::Umbrella) and a "profile" is a page or
+// folder page (tcv::dom::Profile). The store has no lock: use it from one thread only.
+//
+// Members are grouped by concern, each group implemented in its own storage_<concern>.cpp.
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/dom/action.h"
+#include "core/dom/address.h"
+#include "core/dom/controller_kind.h"
+#include "core/dom/page.h"
+#include "core/dom/umbrella.h"
+#include "core/profiles/device.h"
+#include "core/util/uuid.h"
+
+namespace tcv::profiles {
+
+// The name of the folder inside a profile folder that holds one folder per page.
+std::filesystem::path pages_folder_name();
+
+// A new page for the model: fresh uuid, no folder, nil parent, one empty controller per
+// controller kind of the model.
+tcv::dom::Profile make_empty_page(const std::string &model);
+
+class Storage {
+public:
+    using action_factory_t = std::function<std::optional<tcv::dom::Action>(const std::string &type_id)>;
+    using origin_resolver_t =
+        std::function<std::optional<tcv::dom::ActionOrigin>(const std::string &type_id)>;
+    using device_map_t = std::unordered_map<std::string, tcv::dom::Device>;
+
+    // The selection of stored actions that visit_actions walks; the first of page, umbrella and
+    // device_id that is set decides, none set means every device.
+    struct action_query_t {
+        std::optional<std::string> device_id;
+        std::optional<uuids::uuid> umbrella;
+        std::optional<uuids::uuid> page;
+        bool into_folders = false;    // also the folder pages below each visited page
+        bool into_containers = false; // also the child actions of containers
+    };
+    using action_visitor_t = std::function<void(const tcv::Address &, const tcv::dom::Action &)>;
+    using page_visitor_t = std::function<void(const tcv::dom::Profile &)>;
+
+    using umbrella_callback_t = std::function<bool(tcv::dom::Umbrella &)>;
+    using profile_callback_t = std::function<bool(tcv::dom::Profile &)>;
+    using controller_callback_t = std::function<bool(tcv::dom::Controller &)>;
+    using action_callback_t = std::function<bool(tcv::dom::Action &)>;
+
+    // Where a page sits in the store.
+    template <typename DevicePtr, typename UmbrellaPtr, typename PagePtr>
+    struct page_location_t {
+        DevicePtr device = nullptr;
+        UmbrellaPtr umbrella = nullptr;
+        PagePtr page = nullptr;
+        explicit operator bool() const noexcept { return page != nullptr; }
+    };
+    using page_location = page_location_t<tcv::dom::Device *, tcv::dom::Umbrella *, tcv::dom::Profile *>;
+    using const_page_location =
+        page_location_t<const tcv::dom::Device *, const tcv::dom::Umbrella *, const tcv::dom::Profile *>;
+
+    // ---- Model (storage_model.cpp) ----
+
+    Storage(action_factory_t action_factory, origin_resolver_t origin_resolver);
+    Storage(const Storage &) = delete;
+    Storage &operator=(const Storage &) = delete;
+    ~Storage();
+
+    // The default record of an action type, or a default-initialised action when the factory
+    // knows none. Throws std::bad_function_call on a store made without a factory.
+    tcv::dom::Action make_default_action(const std::string &type_id) const;
+
+    // A record for the model with its folder and page templates; its id is left empty.
+    tcv::dom::Device make_device_record(const std::string &model) const;
+
+    // ---- Lookups and visitors (storage_lookups.cpp) ----
+
+    // The record with the id, or every record for the empty id.
+    std::vector<const tcv::dom::Device *> devices(const std::string &device_id) const;
+    std::vector<tcv::dom::Device *> mutable_devices(const std::string &device_id);
+
+    // Uuids of the profiles that the predicate accepts, among those of the device (all for "").
+    std::vector<uuids::uuid> find_umbrellas(const std::function<bool(const tcv::dom::Umbrella &)> &predicate,
+                                            const std::string &device_id) const;
+
+    // The folder page with the uuid below the page, depth first; never the page itself.
+    static const tcv::dom::Profile *find_profile(const tcv::dom::Profile &page, const uuids::uuid &uuid);
+    static tcv::dom::Profile *find_profile(tcv::dom::Profile &page, const uuids::uuid &uuid);
+
+    // The profile with the uuid on any device.
+    const tcv::dom::Umbrella *find_umbrella_record(const uuids::uuid &uuid) const;
+    tcv::dom::Umbrella *find_umbrella_record(const uuids::uuid &uuid);
+
+    // The page with the uuid (top-level, default or folder page at any depth), with its profile
+    // and device; restricted to one device when device_id is not empty.
+    const_page_location locate_page(const uuids::uuid &uuid, const std::string &device_id = {}) const;
+    page_location locate_page(const uuids::uuid &uuid, const std::string &device_id = {});
+
+    // The action at a valid address, following its path into container actions; null otherwise.
+    const tcv::dom::Action *get_action(const tcv::Address &address) const;
+    tcv::dom::Action *get_action(const tcv::Address &address);
+
+    void visit_actions(const action_query_t &query, const action_visitor_t &visitor) const;
+
+    // ---- Edit transactions and setters (storage_edits.cpp) ----
+    //
+    // A transaction finds the record, lets the callback change it and, when the callback answers
+    // true, writes the record's manifest. The result is false when the record is missing, the
+    // callback refuses, or the manifest could not be written (the change then stays in memory and
+    // the previous manifest on disk).
+
+    bool update_umbrella_value(const uuids::uuid &umbrella, const umbrella_callback_t &callback);
+    bool update_profile_value(const uuids::uuid &page, const profile_callback_t &callback);
+    bool update_controller_value(const uuids::uuid &page, tcv::Controller kind,
+                                 const controller_callback_t &callback);
+    // Edits the action at the address's coordinates; the address's path is not followed.
+    bool update_action_value(const tcv::Address &address, const action_callback_t &callback);
+
+    bool set_umbrella_name(const uuids::uuid &umbrella, const std::string &name);
+    // An empty text removes "AppIdentifier".
+    bool set_umbrella_smart_profile_process(const uuids::uuid &umbrella, const std::string &process);
+    bool set_umbrella_plugin_information(const uuids::uuid &umbrella, const std::string &plugin_uuid,
+                                         const std::string &preconfigured_name, bool read_only);
+    // Only a page of the profile's ordered list can become current.
+    bool set_current_page(const uuids::uuid &umbrella, const uuids::uuid &page);
+    bool move_page(const uuids::uuid &umbrella, unsigned long from, unsigned long to);
+    bool set_profile_name(const uuids::uuid &page, const std::string &name);
+
+    // Image setters: the new image is copied under a fresh name into the record's own "Images"
+    // folder; only then is the old file deleted, and only when it lies in that folder. An empty
+    // path clears the image. A failed copy changes nothing and answers false.
+    bool set_controller_background_image0(const uuids::uuid &umbrella, tcv::Controller::Value kind,
+                                          const std::filesystem::path &image);
+    bool set_profile_icon(const uuids::uuid &page, const std::filesystem::path &image);
+    void set_controller_background_image(const uuids::uuid &page, tcv::Controller kind,
+                                         const std::filesystem::path &image);
+
+    // ---- Image files (storage_images.cpp) ----
+
+    // Copies the image under a fresh name into "Images" of the page's folder; the copy's path, or
+    // empty when the page is unknown or the copy failed.
+    std::filesystem::path store_page_image(const uuids::uuid &page, const std::filesystem::path &image);
+    // The same into "Images" of the profile's folder.
+    std::filesystem::path store_umbrella_image(const uuids::uuid &umbrella,
+                                               const std::filesystem::path &image);
+
+    // ---- Data ----
+
+    const action_factory_t action_factory;
+    const origin_resolver_t origin_resolver;
+    std::filesystem::path root_folder; // empty until set_profiles_folder succeeds
+    device_map_t device_map;
+};
+
+// The first profile, among those of the device (all for ""), that the predicate accepts; nil
+// when none does.
+uuids::uuid find_umbrella(const Storage &store,
+                          const std::function<bool(const tcv::dom::Umbrella &)> &predicate,
+                          const std::string &device_id);
+
+// Visits the actions of the page at address (its device id and page are kept; kind, position
+// and path are filled in), then, with into_folders, the folder pages below it.
+void for_each_page_action(const tcv::Address &page_address, const tcv::dom::Profile &page,
+                          bool into_folders, bool into_containers,
+                          const Storage::action_visitor_t &visitor);
+// Visits the children of the container at address, each before its own children.
+void for_each_child_action(const tcv::Address &container_address, const tcv::dom::Action &container,
+                           const Storage::action_visitor_t &visitor);
+// The folder pages below the page, deepest first, then the page itself.
+void visit_profile_tree(const tcv::dom::Profile &page, const Storage::page_visitor_t &visitor);
+
+} // namespace tcv::profiles
