@@ -22,20 +22,30 @@ json state_object(const ActionState &state)
     return object;
 }
 
+json states_array(const std::vector<ActionState> &states)
+{
+    json array = json::array();
+    for (const auto &state : states)
+        array.push_back(state_object(state));
+    return array;
+}
+
 } // namespace
 
 Action::Action(std::string type_id) : UUID(std::move(type_id)), States(1), Settings(json::object()) {}
 
 void to_json(json &j, const Action &action)
 {
+    // An action without identifier only groups child actions (the routines of a multi-action).
+    // Its states are kept too: routines converted from the oldest format carry one, and dropping
+    // it would read back as a routine without any state.
     if (action.UUID.empty()) {
-        j = json{{"Actions", action.Actions}};
+        json group{{"Actions", action.Actions}};
+        if (!action.States.empty())
+            group["States"] = states_array(action.States);
+        j = std::move(group);
         return;
     }
-
-    json states = json::array();
-    for (const auto &state : action.States)
-        states.push_back(state_object(state));
 
     json resources; // null when the action has none
     for (const auto &[name, id] : action.Resources)
@@ -47,7 +57,7 @@ void to_json(json &j, const Action &action)
         {"ActionID", uuids::to_string(action.ActionID)},
         {"LinkedTitle", action.LinkedTitle},
         {"State", action.State},
-        {"States", std::move(states)},
+        {"States", states_array(action.States)},
         {"Settings", action.Settings},
         {"Resources", std::move(resources)},
     };

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -42,6 +43,8 @@ namespace tcv::dom {
 
 Coordinates coordinates_from_json(const nlohmann::json &j)
 {
+    if (!j.is_string())
+        throw nlohmann::json::type_error::create(302, std::string("type must be string, but is ") + j.type_name(), &j);
     Coordinates position;
     tcv::from_json(j, position);
     return position;

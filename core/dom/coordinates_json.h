@@ -16,7 +16,8 @@ void from_json(const nlohmann::json &j, Coordinates &position);
 
 namespace tcv::dom {
 
-// The same reader under the name the controller reader uses.
+// The same reader under the name the controller reader uses, stricter about the value: one that is
+// not a text raises the JSON library's type error 302.
 Coordinates coordinates_from_json(const nlohmann::json &j);
 
 } // namespace tcv::dom

@@ -28,6 +28,18 @@ const char *type_name(tcv::Controller kind)
     }
 }
 
+bool is_unset(const tcv::Coordinates &position)
+{
+    return position.column < 0 || position.row < 0;
+}
+
+// Positions with a negative part are all written "invalid"; reading them as the one invalid
+// position keeps a router read, written and read again the same.
+tcv::Coordinates writable(const tcv::Coordinates &position)
+{
+    return is_unset(position) ? tcv::Coordinates{-1, -1} : position;
+}
+
 json controller_object(const Controller &controller)
 {
     json actions; // null when the controller holds no action
@@ -72,13 +84,15 @@ void from_json(const json &j, Controller &controller)
 
     if (const auto it = j.find("Routers"); it != j.end())
         for (const auto &item : it->items())
-            controller.Routers.insert_or_assign(coordinates_from_json(item.key()),
-                                                coordinates_from_json(item.value().get<std::string>()));
+            controller.Routers.insert_or_assign(writable(coordinates_from_json(item.key())),
+                                                writable(coordinates_from_json(item.value().get<std::string>())));
 
     if (const auto it = j.find("Actions"); it != j.end()) {
         for (const auto &item : it->items())
             controller.Actions.insert_or_assign(coordinates_from_json(item.key()), item.value().get<Action>());
-        controller.Actions.erase(tcv::Coordinates{-1, -1});
+        // Besides keys that do not read, this drops positions with one negative part ("-1,2"): they
+        // are on no key and are written "invalid", so keeping them would only lose them later.
+        std::erase_if(controller.Actions, [](const auto &entry) { return is_unset(entry.first); });
     }
 }
 

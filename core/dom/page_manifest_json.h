@@ -14,8 +14,10 @@ namespace tcv::dom {
 // empty). The folder, UUID, parent and folders below the page are not part of it.
 void to_json(nlohmann::json &j, const Profile &page);
 
-// One entry of "Controllers". Raises the JSON library's type errors for an entry that is not an
-// object, a "Type" that is not a text and a router target that is not a text.
+// One entry of "Controllers". Actions at a position that does not read or has a negative part are
+// dropped; router positions with a negative part read as the invalid position (-1, -1). Raises the
+// JSON library's type errors for an entry that is not an object, a "Type" that is not a text and a
+// router target that is not a text.
 void from_json(const nlohmann::json &j, Controller &controller);
 
 // The controllers of a page manifest's "Controllers" array, in array order; the fallback when the

@@ -1,8 +1,6 @@
 #include "core/dom/profile_manifest_json.h"
 
-#include <algorithm>
 #include <utility>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -35,23 +33,13 @@ void to_json(nlohmann::json &j, const Umbrella &umbrella)
     if (umbrella.PreconfiguredName)
         object["PreconfiguredName"] = *umbrella.PreconfiguredName;
 
-    // Kinds without a name of their own are written under "Keypad"; visiting the named kinds
-    // first lets a real Keypad background win over them.
-    std::vector<tcv::Controller> kinds;
-    for (const auto &entry : umbrella.Backgrounds)
-        kinds.push_back(entry.first);
-    const auto rank = [](tcv::Controller kind) {
-        const bool named = kind.value >= tcv::Controller::Keypad && kind.value <= tcv::Controller::Quil;
-        return std::pair(named ? 0 : 1, kind.value);
-    };
-    std::sort(kinds.begin(), kinds.end(),
-              [&](tcv::Controller a, tcv::Controller b) { return rank(a) < rank(b); });
+    // Only the three named kinds have a member name in this format. Another kind would take the
+    // first name, "Keypad", and so give the key grid a background that was never its own (or
+    // replace the real one when the map iterates it first); such entries are left out.
     json backgrounds = json::object();
-    for (const auto kind : kinds) {
-        const std::string name = json(kind).get<std::string>();
-        if (!backgrounds.contains(name))
-            backgrounds[name] = relative_image_path(umbrella.Backgrounds.at(kind));
-    }
+    for (const tcv::Controller kind : {tcv::Controller::Keypad, tcv::Controller::Encoder, tcv::Controller::Quil})
+        if (const auto it = umbrella.Backgrounds.find(kind); it != umbrella.Backgrounds.end())
+            backgrounds[json(kind).get<std::string>()] = relative_image_path(it->second);
     if (!backgrounds.empty())
         object["Backgrounds"] = std::move(backgrounds);
 

@@ -8,8 +8,9 @@
 namespace tcv::dom {
 
 // Replaces the value with the profile manifest: "Version", "Name", "Device", "Pages", the
-// optional members that are set and "Backgrounds" when there is any. The folder, the UUID, the
-// conversion flag and the page records are not part of it.
+// optional members that are set and "Backgrounds" when there is any of the kinds Keypad, Encoder
+// or Quil (backgrounds of other kinds have no name in the format and are left out). The folder,
+// the UUID, the conversion flag and the page records are not part of it.
 void to_json(nlohmann::json &j, const Umbrella &umbrella);
 
 // The profile with every field but its page and folder records.
