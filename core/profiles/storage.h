@@ -12,11 +12,13 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/dom/action.h"
 #include "core/dom/address.h"
 #include "core/dom/controller_kind.h"
+#include "core/dom/export_options.h"
 #include "core/dom/page.h"
 #include "core/dom/umbrella.h"
 #include "core/profiles/device.h"
@@ -151,6 +153,45 @@ public:
     // The same into "Images" of the profile's folder.
     std::filesystem::path store_umbrella_image(const uuids::uuid &umbrella,
                                                const std::filesystem::path &image);
+
+    // ---- Loading, attaching and migrating (storage_loading.cpp) ----
+
+    // Makes the folder (created when missing) the root folder; a store that holds profiles is
+    // emptied first. False, keeping the previous root, on a file-system error.
+    bool set_profiles_folder(const std::filesystem::path &folder);
+    // Forgets every device record; nothing on disk changes.
+    void unload_all();
+    // Attaches every profile folder of the root folder; folders that fail are logged and skipped.
+    // False when no root folder is set or the store is already loaded.
+    bool load_all();
+    // Reads, converts, repairs and attaches one profile folder; its uuid, or nil on failure.
+    uuids::uuid load_and_attach(const std::filesystem::path &folder);
+    // Rewrites a profile read from an older format as a current profile folder in the root folder,
+    // the previous folder moved to the temporary folder; the profile as read back from there.
+    std::optional<tcv::dom::Umbrella> migrate_profile(const tcv::dom::Umbrella &umbrella,
+                                                      tcv::options_t options);
+
+    // ---- Integrity repairs (storage_integrity.cpp) ----
+
+    // The unique ids of every typed action of the store, folder pages and containers included.
+    std::unordered_set<uuids::uuid> collect_all_action_unique_ids() const;
+
+    // ---- Moving actions (storage_moving.cpp) ----
+
+    // Moves the action at from to to, swapping it with the action standing there; both must name
+    // the same controller kind, and only their coordinates count (paths are not followed). Between
+    // pages both actions travel with their identities, images and folder pages; when that fails
+    // part-way, the two places get their own actions back and the result is false.
+    bool move_action(const tcv::Address &from, const tcv::Address &to);
+
+    // ---- Clones (storage_clone.cpp) ----
+
+    // Set on a store that holds content from outside (an import's staging store): copies taken
+    // from it may only carry image files that lie inside its root folder.
+    bool confine_images_to_root = false;
+    // What clone settings taken from this store put in image_source_folder: the root folder when
+    // images are confined to it, empty (no limit) otherwise.
+    std::filesystem::path image_source_folder() const;
 
     // ---- Data ----
 
