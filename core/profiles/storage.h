@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -22,6 +23,8 @@
 #include "core/dom/page.h"
 #include "core/dom/umbrella.h"
 #include "core/profiles/device.h"
+#include "core/profiles/filter.h"
+#include "core/profiles/stash.h"
 #include "core/util/uuid.h"
 
 namespace tcv::profiles {
@@ -192,6 +195,94 @@ public:
     // What clone settings taken from this store put in image_source_folder: the root folder when
     // images are confined to it, empty (no limit) otherwise.
     std::filesystem::path image_source_folder() const;
+
+    // ---- Stashes: storing, extracting and restoring (storage_stash.cpp, storage_restore.cpp) ----
+    //
+    // A stash taken with images owns private copies of them; every restore and extract clones, so
+    // one stash can be put back any number of times. Options with fresh uuids give the copies new
+    // identities; without them a restore refuses a page uuid that the store already holds.
+
+    // The action at the address (its path followed), with the page a folder action opens; empty,
+    // after a warning, when there is no action there.
+    std::shared_ptr<Stash> store_action(const tcv::Address &address, bool with_images) const;
+    // The page named by the address's device id and page uuid, with a folder action that opens it;
+    // empty when the page is not found.
+    std::shared_ptr<Stash> store_profile(const tcv::Address &address, bool with_images) const;
+    // A copy of the stashed action fitted to the place, its images copied into that page's folder;
+    // the store's records are not changed. The stash must hold an action.
+    std::optional<tcv::dom::Action> extract_action(const tcv::Address &address, const std::shared_ptr<Stash> &stash,
+                                                   options_t options, const filter_cb_t &filter) const;
+
+    // Places a copy of the stashed action at the address: into the container its path leads to,
+    // or at a free position, where a folder action also brings a copy of its page (whose uuid goes
+    // to restored_page). Writes the page. The stash must hold an action.
+    bool restore_action(const tcv::Address &address, const std::shared_ptr<Stash> &stash,
+                        uuids::uuid &restored_page, options_t options, const filter_cb_t &filter);
+    // A copy of the stashed page at the position of the profile's page list (clamped to its end).
+    bool restore_page(const std::shared_ptr<Stash> &stash, const uuids::uuid &umbrella, std::size_t position,
+                      uuids::uuid &new_page, options_t options, const filter_cb_t &filter);
+    // A copy of the stashed page as the profile's default page; false when it has one.
+    bool restore_default_page(const std::shared_ptr<Stash> &stash, const uuids::uuid &umbrella,
+                              uuids::uuid &new_page, options_t options, const filter_cb_t &filter);
+
+    // ---- Creating and deleting (storage_create.cpp, storage_delete.cpp) ----
+    //
+    // New pages and folders are restored from the device's templates with fresh uuids. Deleting
+    // removes folders and files on disk first, and only those inside the store's own folders.
+
+    // Adds a device record without profiles; nothing is written. False for an empty id or model,
+    // or an id the store already has.
+    bool create_new_empty_device(const std::string &device_id, const std::string &model);
+    // The empty device with its first profile; the profile's uuid, nil on failure (a device record
+    // made before the failure stays).
+    uuids::uuid create_new_device(const std::string &device_id, const std::string &model);
+    // A new profile with one page (and a default page when the model has pages); nil on failure,
+    // which leaves neither record nor folder behind.
+    uuids::uuid create_new_umbrella(const std::string &device_id, bool default_name);
+    // A new empty page inserted into the profile's page list at the position (clamped to its end).
+    uuids::uuid create_new_page(const uuids::uuid &umbrella, std::size_t position);
+    // A new empty page as the profile's default page; nil when it already has one.
+    uuids::uuid create_new_default_page(const std::string &device_id, const uuids::uuid &umbrella);
+    // Places the prepared action (given a new identity) or the default action of the type at the
+    // address's coordinates; never over an existing action. The folder type makes a folder.
+    bool create_new_action(const tcv::Address &address, const std::string &type_id,
+                           std::optional<tcv::dom::Action> prepared);
+    // A folder action at the address with a new child page; the child page's uuid, nil on failure.
+    uuids::uuid create_new_folder(const tcv::Address &address);
+
+    // Deletes every profile of the device, then its record; stops at the first profile that fails.
+    bool delete_device(const std::string &device_id);
+    // Removes the profile's folder, then its record.
+    bool delete_umbrella(const uuids::uuid &umbrella);
+    // Deletes a page, default page or folder page with the folder pages below it; deleting the last
+    // page of a profile's list deletes the profile.
+    bool delete_profile(const uuids::uuid &page);
+    // Removes the top-level action at the address's coordinates; the path is not followed.
+    bool delete_action(const tcv::Address &address);
+    // Removes each top-level action of the page that the predicate accepts.
+    bool delete_actions(const uuids::uuid &page, const std::function<bool(const tcv::dom::Action &)> &predicate);
+    // Removes the action with the images of its tree and, for a folder action, its folder page;
+    // false when no action stands there. Writes nothing for the page itself.
+    bool remove_action_at(tcv::dom::Profile &page, tcv::Controller kind, const tcv::Coordinates &position);
+
+    // ---- Copying and remapping (storage_copy.cpp) ----
+    //
+    // Copies get fresh uuids, are fitted by the filter (which may be empty) and enter the store by
+    // being loaded back from the folders the clone engine wrote.
+
+    // Copies every profile of the source device to a new device; the uuid of the copy of the
+    // given source profile, nil when that profile was not copied or the copy failed.
+    uuids::uuid clone_device(const std::string &source_id, const uuids::uuid &umbrella, const std::string &new_id,
+                             const std::string &new_model, const filter_cb_t &filter);
+    // Replaces the source device by copies of its profiles for the new id and model.
+    bool remap_device(const std::string &source_id, const std::string &new_id, const std::string &new_model,
+                      const filter_cb_t &filter);
+    // A copy of the profile on the target device under a name no profile of that device bears.
+    uuids::uuid clone_umbrella(const uuids::uuid &umbrella, const std::string &target_id, const filter_cb_t &filter);
+    // A copy of the page (with its folder pages, images and fresh uuids) in the target profile's
+    // page list at the position (clamped to its end).
+    uuids::uuid clone_page(const uuids::uuid &page, const uuids::uuid &target_umbrella, std::size_t position,
+                           const filter_cb_t &filter);
 
     // ---- Data ----
 
