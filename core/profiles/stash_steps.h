@@ -1,9 +1,6 @@
 #pragma once
-// Stashing, removing and restoring one action, as moves and collectors need them.
-//
-// These stand in for Storage::store_action, Storage::delete_action and Storage::restore_action
-// until the store has those members; each function is the one place that switches over to its
-// member then, so that callers do not change.
+// Stashing, removing and restoring one action with the settings that moves and collectors use:
+// stashes with images where asked, restores that keep every identity and take no filter.
 
 #include <memory>
 

@@ -283,30 +283,7 @@ namespace {
 uuids::uuid create_missing_default_page(Storage &store, const std::string &device_id,
                                         const uuids::uuid &umbrella_uuid)
 {
-    const auto device = store.device_map.find(device_id);
-    if (device == store.device_map.end() || !device->second.page_template ||
-        !device->second.page_template->profile)
-        return {};
-    const auto *umbrella = store.find_umbrella_record(umbrella_uuid);
-    if (!umbrella || !umbrella->Pages.Default.is_nil())
-        return {};
-
-    tcv::dom::Profile page = *device->second.page_template->profile;
-    page.UUID = uuids::random_uuid();
-    page.parent = {};
-    page.folder = umbrella->folder / pages_folder_name() / uuids::to_upper_string(page.UUID);
-    std::error_code ec;
-    fs::create_directories(page.folder, ec);
-    if (ec || !tcv::export_profile(page, {}))
-        return {};
-
-    const uuids::uuid uuid = page.UUID;
-    const bool stored = store.update_umbrella_value(umbrella_uuid, [&](tcv::dom::Umbrella &record) {
-        record.Pages.Default = uuid;
-        record.Pages.profiles.emplace(uuid, std::move(page));
-        return true;
-    });
-    return stored ? uuid : uuids::uuid();
+    return store.create_new_default_page(device_id, umbrella_uuid);
 }
 
 } // namespace

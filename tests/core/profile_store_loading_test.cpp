@@ -632,8 +632,9 @@ TEST_F(ProfileLoading, ProfileStaysAttachedWhenItsDefaultPageCannotBeMade)
     logs.take();
 
     EXPECT_TRUE(store.load_and_attach(u.folder).is_nil());
-    EXPECT_EQ(warnings(), std::vector<std::string>{"Error loading profile '" + u.folder.string() +
-                                                   "': 'failed to create missing default page'"});
+    EXPECT_EQ(warnings(), (std::vector<std::string>{"Failed to create default page",
+                                                    "Error loading profile '" + u.folder.string() +
+                                                        "': 'failed to create missing default page'"}));
     ASSERT_NE(store.find_umbrella_record(u.UUID), nullptr);
     EXPECT_TRUE(store.find_umbrella_record(u.UUID)->Pages.Default.is_nil());
 }
