@@ -30,6 +30,7 @@
 #include <QFuture>
 #include <QObject>
 
+#include "core/packaging/import_action.h"
 #include "core/packaging/formats.h"
 #include "core/packaging/package_info.h"
 #include "core/packaging/task.h"
@@ -99,6 +100,14 @@ public:
     // Both halves on the calling thread; failures are logged and give an empty result.
     ProfileResult import_profiles(const std::filesystem::path &bundle, const std::string &device_id,
                                   const std::string &device_model, bool replace);
+
+    // A backup archive replaces the live profiles and resources; a failure undoes every swap
+    // (restore.cpp).
+    bool restore_backup(const std::filesystem::path &archive);
+    // The root actions of a single-action file, without their images; nothing is imported.
+    PeekedActions peek_actions(const std::filesystem::path &file) const;
+    // The actions of a single-action file as stashes, their resources added to the live store.
+    ActionResult import_actions(const std::filesystem::path &file);
 
     // Stops every running asynchronous import; the future finishes when the last one has ended.
     // Later asynchronous imports are refused with a cancelled future.
