@@ -7,6 +7,8 @@
 #include <QFileInfo>
 
 #include "core/logging/logging.h"
+#include "render/feedback/feedback_composer.h"
+#include "render/feedback/json_variant.h"
 
 namespace tcv {
 namespace {
@@ -53,11 +55,10 @@ void preload_feedback_layouts(const QString &folder, const feedback_layout_loade
     }
 }
 
-std::pair<std::string, int> load_into_feedback_composer(const nlohmann::json &, const QRect &)
+std::pair<std::string, int> load_into_feedback_composer(const nlohmann::json &layout, const QRect &canvas)
 {
-    // The feedback composer's cache is not linked into this build yet: report every layout as
-    // unknown (error 4) rather than as loaded.
-    return {std::string(), 4};
+    const auto [key, error] = CFeedbackComposer::loadLayout(jsonObjectToVariantMap(layout), {}, canvas);
+    return {key, static_cast<int>(error)};
 }
 
 } // namespace tcv

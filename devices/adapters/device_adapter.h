@@ -9,13 +9,12 @@
 
 #include <QtPlugin>
 
+#include "render/keys/image_job.h"
+
 class QImage;
 class QPoint;
 class QRect;
 
-namespace tcv::hw {
-struct image_job_t;
-}
 namespace tcv::screensaver {
 class Impl;
 }
