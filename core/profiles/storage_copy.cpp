@@ -6,6 +6,7 @@
 #include "core/profiles/clone.h"
 #include "core/profiles/naming.h"
 #include "core/profiles/storage.h"
+#include "core/profiles/store_log.h"
 #include "core/util/path_checks.h"
 
 namespace fs = std::filesystem;
@@ -13,24 +14,12 @@ namespace fs = std::filesystem;
 namespace tcv::profiles {
 namespace {
 
-constexpr const char module_name[] = "Profiles";
+using namespace store_log;
 
 // Fresh uuids for the copied profiles and for every page and action in them.
 const tcv::options_t whole_profile_copy(3);
 // Fresh uuids for a copied page, its folder pages and all their actions.
 const tcv::options_t page_copy(2);
-
-template <typename... Args>
-void warn(const char *function, const char *format, const Args &...args)
-{
-    logging::log(1, module_name, function, logging::msg_type::text, "{}",
-                 logging::string_printf(format, args...));
-}
-
-std::string text(const uuids::uuid &uuid)
-{
-    return uuids::to_string(uuid);
-}
 
 clone::Config whole_profile_config(const Storage &store, const std::string &device_id, const std::string &model,
                                    const filter_cb_t &filter)

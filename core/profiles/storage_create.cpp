@@ -11,6 +11,7 @@
 #include "core/profiles/naming.h"
 #include "core/profiles/profile_folders.h"
 #include "core/profiles/storage.h"
+#include "core/profiles/store_log.h"
 #include "core/util/path_checks.h"
 
 namespace fs = std::filesystem;
@@ -18,22 +19,10 @@ namespace fs = std::filesystem;
 namespace tcv::profiles {
 namespace {
 
-constexpr const char module_name[] = "Profiles";
+using namespace store_log;
 
 // Every copy taken from a template gets fresh page uuids and action ids.
 const tcv::options_t fresh_uuids(2);
-
-template <typename... Args>
-void warn(const char *function, const char *format, const Args &...args)
-{
-    logging::log(1, module_name, function, logging::msg_type::text, "{}",
-                 logging::string_printf(format, args...));
-}
-
-std::string text(const uuids::uuid &uuid)
-{
-    return uuids::to_string(uuid);
-}
 
 [[noreturn]] void fail(const char *reason)
 {

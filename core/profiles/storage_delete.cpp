@@ -8,6 +8,7 @@
 #include "core/logging/logging.h"
 #include "core/profiles/images.h"
 #include "core/profiles/storage.h"
+#include "core/profiles/store_log.h"
 #include "core/util/path_checks.h"
 
 namespace fs = std::filesystem;
@@ -15,20 +16,9 @@ namespace fs = std::filesystem;
 namespace tcv::profiles {
 namespace {
 
-constexpr const char module_name[] = "Profiles";
+using namespace store_log;
+
 constexpr const char images_folder_name[] = "Images";
-
-template <typename... Args>
-void warn(const char *function, const char *format, const Args &...args)
-{
-    logging::log(1, module_name, function, logging::msg_type::text, "{}",
-                 logging::string_printf(format, args...));
-}
-
-std::string text(const uuids::uuid &uuid)
-{
-    return uuids::to_string(uuid);
-}
 
 // Removes the folder with everything in it, but only when it lies inside the container: a record
 // read from disk may name any folder. A refused folder reports EPERM.

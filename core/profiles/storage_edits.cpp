@@ -1,4 +1,5 @@
 #include "core/profiles/storage.h"
+#include "core/profiles/store_log.h"
 
 #include <algorithm>
 #include <system_error>
@@ -13,15 +14,9 @@ namespace fs = std::filesystem;
 namespace tcv::profiles {
 namespace {
 
-constexpr const char module_name[] = "Profiles";
-constexpr const char images_folder_name[] = "Images";
+using namespace store_log;
 
-template <typename... Args>
-void warn(const char *function, const char *format, const Args &...args)
-{
-    logging::log(1, module_name, function, logging::msg_type::text, "{}",
-                 logging::string_printf(format, args...));
-}
+constexpr const char images_folder_name[] = "Images";
 
 const char *controller_text(tcv::Controller kind)
 {

@@ -9,6 +9,7 @@
 #include "core/profiles/model_info.h"
 #include "core/profiles/profile_folders.h"
 #include "core/profiles/storage.h"
+#include "core/profiles/store_log.h"
 #include "core/util/file_types.h"
 #include "core/util/safe_files.h"
 #include "core/util/temp_paths.h"
@@ -18,14 +19,7 @@ namespace fs = std::filesystem;
 namespace tcv::profiles {
 namespace {
 
-constexpr const char module_name[] = "Profiles";
-
-template <typename... Args>
-void log_printf(int level, const char *function, const char *format, const Args &...args)
-{
-    logging::log(level, module_name, function, logging::msg_type::text, "{}",
-                 logging::string_printf(format, args...));
-}
+using namespace store_log;
 
 [[noreturn]] void fail(const std::string &text)
 {

@@ -6,11 +6,12 @@
 #include "core/profiles/images.h"
 #include "core/profiles/stash_steps.h"
 #include "core/profiles/storage.h"
+#include "core/profiles/store_log.h"
 
 namespace tcv::profiles {
 namespace {
 
-constexpr const char module_name[] = "Profiles";
+using namespace store_log;
 
 using stash_ptr = std::shared_ptr<Stash>;
 

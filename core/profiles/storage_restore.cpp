@@ -10,23 +10,12 @@
 #include "core/logging/logging.h"
 #include "core/profiles/stash_clone.h"
 #include "core/profiles/storage.h"
+#include "core/profiles/store_log.h"
 
 namespace tcv::profiles {
 namespace {
 
-constexpr const char module_name[] = "Profiles";
-
-template <typename... Args>
-void log_printf(int level, const char *function, const char *format, const Args &...args)
-{
-    logging::log(level, module_name, function, logging::msg_type::text, "{}",
-                 logging::string_printf(format, args...));
-}
-
-std::string text(const uuids::uuid &uuid)
-{
-    return uuids::to_string(uuid);
-}
+using namespace store_log;
 
 // A restore that keeps the stashed uuids must not meet a page the store already has: its copy
 // would be written over that page's folder and the store would hold one uuid twice.

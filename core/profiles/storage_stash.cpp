@@ -6,6 +6,7 @@
 #include "core/profiles/images.h"
 #include "core/profiles/stash_clone.h"
 #include "core/profiles/storage.h"
+#include "core/profiles/store_log.h"
 #include "core/util/path_checks.h"
 #include "core/util/temp_paths.h"
 
@@ -14,15 +15,9 @@ namespace fs = std::filesystem;
 namespace tcv::profiles {
 namespace {
 
-constexpr const char module_name[] = "Profiles";
-constexpr const char folder_action_type[] = "com.orvane.tactiva.profile.openchild";
+using namespace store_log;
 
-template <typename... Args>
-void warn(const char *function, const char *format, const Args &...args)
-{
-    logging::log(1, module_name, function, logging::msg_type::text, "{}",
-                 logging::string_printf(format, args...));
-}
+constexpr const char folder_action_type[] = "com.orvane.tactiva.profile.openchild";
 
 void visit_page_tree_images(tcv::dom::Profile &page, const details::image_path_callback_t &callback)
 {

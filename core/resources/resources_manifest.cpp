@@ -4,22 +4,9 @@
 #include <cstdint>
 
 #include "core/util/json_values.h"
+#include "core/util/string_helpers.h"
 
 namespace tcv::resources {
-namespace {
-
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-} // namespace
 
 std::optional<uuids::uuid> parse_resource_id(std::string_view text)
 {
@@ -30,7 +17,7 @@ std::optional<uuids::uuid> parse_resource_id(std::string_view text)
     for (char c : text) {
         if (c == '-')
             continue;
-        const int value = hex_digit(c);
+        const int value = tcv::hex_digit_value(c);
         if (value < 0 || digits == 32)
             return std::nullopt;
         bytes[digits / 2] = static_cast<std::uint8_t>(bytes[digits / 2] << 4 | value);

@@ -1,5 +1,7 @@
 #include "core/util/path_checks.h"
 
+#include "core/util/empty_directory.h"
+
 namespace fs = std::filesystem;
 
 namespace tcv {
@@ -34,7 +36,10 @@ bool is_hidden_name(const fs::path &path) noexcept
     }
 }
 
-bool folder_has_no_hidden_entries(const fs::path &folder)
+namespace {
+
+// Whether every entry of the folder passes the test; a missing path or a file is an error.
+bool every_entry(const fs::path &folder, bool (*passes)(const fs::path &entry))
 {
     const fs::file_status status = fs::status(folder);
     if (!fs::exists(status))
@@ -44,10 +49,22 @@ bool folder_has_no_hidden_entries(const fs::path &folder)
         throw fs::filesystem_error("invalid entry", folder,
                                    std::make_error_code(std::errc::not_a_directory));
     for (const fs::directory_entry &entry : fs::directory_iterator(folder)) {
-        if (is_hidden_name(entry.path()))
+        if (!passes(entry.path()))
             return false;
     }
     return true;
+}
+
+} // namespace
+
+bool folder_has_no_hidden_entries(const fs::path &folder)
+{
+    return every_entry(folder, [](const fs::path &entry) { return !is_hidden_name(entry); });
+}
+
+bool is_empty_directory(const fs::path &folder)
+{
+    return every_entry(folder, [](const fs::path &entry) { return is_hidden_name(entry); });
 }
 
 bool is_resource_path(std::string_view path) noexcept
