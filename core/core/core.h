@@ -8,16 +8,23 @@
 
 #include <filesystem>
 #include <functional>
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include <QFuture>
+#include <QImage>
+#include <QPixmap>
 #include <QObject>
 
 #include "core/core/removed_action.h"
 #include "core/core/trigger_input.h"
+#include "core/core/required_plugin.h"
+#include "core/dom/action.h"
 #include "core/dom/address.h"
 #include "core/dom/controller_kind.h"
 #include "core/util/uuid.h"
@@ -32,7 +39,8 @@ class Storage;
 }
 namespace profiles {
 class Storage;
-}
+struct Stash;
+} // namespace profiles
 namespace resources {
 class Resources;
 }
@@ -45,7 +53,8 @@ class Exporter;
 } // namespace packaging
 namespace viewmodels {
 class Device;
-}
+class Controller;
+} // namespace viewmodels
 
 class Core : public QObject {
     Q_OBJECT
@@ -109,6 +118,102 @@ public:
     // the value of bit 5. 0 sets nothing.
     int mDisplayOptions = 0;
 
+    // ==== Queries, edits and action operations over profiles, pages and actions ====
+    // The queries read the profile store and never change it; a missing device, profile, page or
+    // controller gives the empty result. Edits announce themselves with umbrella_changed,
+    // action_changed and actions_removed. None of them refuses a read-only profile: callers that
+    // must respect it ask is_umbrella_read_only or is_page_read_only first.
+
+    using page_visitor_t = std::function<void(uuids::uuid const &, uuids::uuid const &)>;
+    using action_visitor_t = std::function<void(tcv::Address const &, tcv::dom::Action const &)>;
+    using live_action_predicate_t = std::function<bool(const std::shared_ptr<TCVAction0> &)>;
+
+    // -- Profiles and pages --
+    std::pair<int, int> controller_dimensions(const std::string &device_id, int kind) const;
+    bool action_supports_controller(const std::string &action_id, int kind) const;
+    uuids::uuid umbrella_of_page(const uuids::uuid &page) const;
+    bool is_umbrella_read_only(const uuids::uuid &umbrella) const;
+    std::string umbrella_name(const uuids::uuid &umbrella) const;
+    std::string page_name(const uuids::uuid &page) const;
+    std::string page_icon(const uuids::uuid &page) const;
+    bool page_exists(const uuids::uuid &page) const;
+    std::string page_path(const uuids::uuid &page) const;
+    // The parent of a folder; the profile's current page when that parent is its default page.
+    uuids::uuid resolve_page(const uuids::uuid &page) const;
+    uuids::uuid default_page(const uuids::uuid &umbrella) const;
+    uuids::uuid current_page(const uuids::uuid &umbrella) const;
+    bool is_page_read_only(const uuids::uuid &page) const;
+    std::string umbrella_app_identifier(const uuids::uuid &umbrella) const;
+    std::string umbrella_background(const uuids::uuid &umbrella, int kind) const;
+    std::string page_controller_background(const uuids::uuid &page, int kind) const;
+    // Actions placed directly on the page; folders and children of containers are not counted.
+    int page_action_count(const uuids::uuid &page) const;
+    int page_count(const uuids::uuid &umbrella) const;
+    int page_index(const uuids::uuid &umbrella, const uuids::uuid &page) const;
+    int current_page_index(const uuids::uuid &umbrella) const;
+    std::vector<uuids::uuid> ordered_pages(const uuids::uuid &umbrella) const;
+    uuids::uuid default_page_of(const uuids::uuid &page) const;
+    bool is_on_default_page(const std::string &device_id) const;
+    // Each page of the ordered list with nil, then its folders pre-order with their parent.
+    void for_each_profile_in_umbrella(const uuids::uuid &umbrella, const page_visitor_t &visitor) const;
+    std::vector<uuids::uuid> umbrellas_installed_by_plugin(const std::string &plugin_uuid, bool read_only) const;
+    // An empty device id searches every device.
+    uuids::uuid find_umbrella_from_plugin(const std::string &plugin_uuid, const std::string &preconfigured_name,
+                                          const std::string &device_id) const;
+    // The plug-ins the profile's actions need that are absent or older than required.
+    std::vector<profiles::RequiredPlugin> missing_plugins(const uuids::uuid &umbrella) const;
+    std::vector<profiles::RequiredPlugin> missing_plugins_for_stash(const profiles::Stash &stash) const;
+    // Queues the switch on the core's event loop; true when it was queued.
+    bool switch_to_profile(const std::string &device_id, const uuids::uuid &page, int argument);
+    bool switch_to_application_profile(const std::string &app_identifier);
+
+    // -- Editing profiles and pages --
+    void set_umbrella_name(const uuids::uuid &umbrella, const std::string &name);
+    void set_umbrella_smart_profile_process(const uuids::uuid &umbrella, const std::string &app_identifier);
+    bool set_umbrella_background(const uuids::uuid &umbrella, tcv::Controller::Value kind,
+                                 const std::string &image);
+    bool set_page_controller_background(const uuids::uuid &page, tcv::Controller kind, const std::string &image);
+    uuids::uuid add_page(const std::string &device_id, const uuids::uuid &umbrella, int position);
+    uuids::uuid clone_page(const std::string &device_id, int index);
+    uuids::uuid restore_page(const std::shared_ptr<profiles::Stash> &stash, const uuids::uuid &umbrella,
+                             int position);
+    bool delete_page(const std::string &device_id, int index);
+    bool delete_umbrella(const uuids::uuid &umbrella, bool skip_reporting);
+    bool restore_backup(const std::filesystem::path &backup);
+
+    // -- Actions --
+    tcv::Address address_of(const std::string &device_id, int kind, const tcv::Coordinates &at) const;
+    bool has_action(const tcv::Address &address) const;
+    std::weak_ptr<TCVAction0> action_at(const tcv::Address &address) const;
+    // A live action at the coordinates that is shown there from another stored address.
+    bool is_mapped_action(const tcv::Address &address) const;
+    std::weak_ptr<TCVAction0> find_action(const live_action_predicate_t &predicate) const;
+    std::string stored_action_id(const tcv::Address &address) const;
+    std::optional<tcv::dom::Action> stored_action(const tcv::Address &address) const;
+    int existing_action_count() const;
+    void for_all_existing_actions(const action_visitor_t &visitor) const;
+    void for_each_action_in_profile(const uuids::uuid &page, const action_visitor_t &visitor) const;
+    // Controller kind and action id of the first action of a single-action file; 0 and "" if none.
+    std::pair<int, std::string> peek_action_file(const std::filesystem::path &file) const;
+    bool create_action(const std::string &action_id, const tcv::Address &address,
+                       std::optional<tcv::dom::Action> prepared);
+    bool delete_action(const tcv::Address &address, bool skip_reporting);
+    bool move_action(const tcv::Address &from, const tcv::Address &to);
+    bool restore_action(const std::shared_ptr<profiles::Stash> &stash, const tcv::Address &address, bool pin);
+    std::optional<tcv::dom::Action> extract_action(const tcv::Address &address,
+                                                   const std::shared_ptr<profiles::Stash> &stash);
+    // A new action object placed nowhere (a child of a container action).
+    std::shared_ptr<TCVAction0> make_action(const std::string &action_id, bool in_multi_action);
+    bool set_action_next_state(const tcv::Address &address);
+    QPixmap action_pixmap(const tcv::Address &address, int flags, int state) const;
+    QImage action_image(const tcv::Address &address, int flags) const;
+    bool action_image_version(const tcv::Address &address, std::uint64_t &generation, std::uint64_t &version) const;
+    bool reload_key_images(const std::string &device_id);
+    // Registers the saved (or built-in) default title styles and re-applies them to live actions
+    // whose state has no title style of its own.
+    void update_actions_default_title_style();
+    // ==== End of queries, edits and action operations ====
+
 signals:
     void shutdown_complete();
     void devices_changed();
@@ -129,6 +234,12 @@ private:
     void relay_imports();
     QFuture<void> stop_imports();
     void create_placeholder_device();
+
+    // Device entry look-ups for the operations above; null when there is none.
+    viewmodels::Device *device_entry(const std::string &device_id) const;
+    viewmodels::Controller *controller_entry(const std::string &device_id, int kind) const;
+    // Runs the switch that switch_to_profile queued.
+    void run_queued_switch(const std::string &device_id, const uuids::uuid &page, int argument);
 
     std::unordered_map<std::string, std::shared_ptr<viewmodels::Device>> mDevices;
     std::unique_ptr<CoreActionHost> m_actionHost;
