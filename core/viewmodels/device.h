@@ -29,7 +29,8 @@ struct Umbrella;
 } // namespace dom
 namespace profiles {
 class Storage;
-}
+struct Stash;
+} // namespace profiles
 } // namespace tcv
 
 namespace tcv::viewmodels {
@@ -72,6 +73,22 @@ public:
     void for_each_pinned_action(std::function<void(std::shared_ptr<TCVAction0>)> fn) const;
     void stop_actions();
 
+    // ---- Page editing and page-navigation keys (device_pages.cpp) ----
+    // Positions count from 0 in the profile's ordered page list. Each edit keeps the automatic
+    // page-navigation keys in order and shows the displayed page again so the controllers reload.
+    uuids::uuid add_page(const uuids::uuid &umbrella, size_t position);
+    uuids::uuid clone_page(size_t position);
+    bool move_page(size_t from, size_t to);
+    // Removes a page of the displayed profile, or the whole profile when it has one page.
+    bool remove_page(size_t position);
+    uuids::uuid clone_umbrella(const uuids::uuid &umbrella);
+    uuids::uuid restore_page(const std::shared_ptr<tcv::profiles::Stash> &stash, const uuids::uuid &umbrella,
+                             size_t position);
+    bool restore_action(const std::shared_ptr<tcv::profiles::Stash> &stash, const tcv::Address &address, bool pin);
+    bool add_or_remove_page_navigation(const uuids::uuid &umbrella);
+    bool update_displayed_page_navigation();
+    // ---- end of page editing ----
+
     std::string model;
     std::string device_id;
     std::shared_ptr<tcv::DeviceAdapter> adapter;
@@ -104,6 +121,14 @@ private:
     // the position of the top-level page that holds it (-1 when it is not listed).
     const tcv::dom::Umbrella *displayed_profile(bool own_device_only, int *position = nullptr) const;
     bool page_event(std::int32_t command, std::int32_t target, int sessionState);
+
+    // ---- Page editing helpers (device_pages.cpp) ----
+    static bool has_page_navigation(const tcv::profiles::Storage &store, const uuids::uuid &page, bool previous);
+    void add_page_navigation_action(const uuids::uuid &page, bool previous);
+    // add_or_remove_page_navigation, only on models whose pages keep navigation keys.
+    void refresh_page_navigation(const uuids::uuid &umbrella);
+    bool reshow_displayed_page();
+    // ---- end of page editing helpers ----
 };
 
 } // namespace tcv::viewmodels
