@@ -28,6 +28,7 @@
 #include "core/dom/address.h"
 #include "core/dom/controller_kind.h"
 #include "core/util/uuid.h"
+#include "core/viewmodels/displayed_location.h"
 
 class TCVAction0;
 
@@ -91,15 +92,40 @@ public:
     // loaded plug-ins, then emits shutdown_complete. Nothing starts the core again afterwards.
     QFuture<void> shutdown();
 
-    // ---- Device entries ----
+    // ==== Device entries and view-model lifecycle ====
+    // A device has a view model only while it has an entry; its record and profiles live in the
+    // profile store either way. Announcements are the callers' job, as each operation documents.
 
     // Builds the view models of all stored devices except the virtual device of AI clients, then
     // emits devices_changed once.
     void make_device_viewmodels();
-    // Builds the device's view model and adds its entry; an id that has an entry keeps it.
+    // Builds the device's view model with one controller view model per controller kind of its
+    // model and adds its entry; an id that has an entry keeps it. Emits nothing.
     void make_device_viewmodel(const std::string &device_id);
+    // Creates the device with its first profile in the store and shows that profile.
+    bool create_device(const std::string &device_id, const std::string &model);
+    // Copies the source device's profiles to a new device and shows the copy of the profile.
+    bool clone_device(const std::string &source_id, const uuids::uuid &source_umbrella, const std::string &new_id,
+                      const std::string &new_model);
+    // Drops the entry, then the device's profiles; false when the device has no entry.
+    bool remove_device(const std::string &device_id);
+    // Builds the view model of a device the store knows; the announcement follows on the event
+    // loop.
+    bool activate_device_viewmodel(const std::string &device_id);
+    // Stops and drops the device's view model; its profiles stay.
+    void destroy_device_viewmodel(const std::string &device_id);
+    bool switch_device_profile(const std::string &device_id, const uuids::uuid &target, int argument);
+    std::vector<std::string> device_ids() const;
+    // Every stored device of the model, with or without an entry.
+    std::vector<std::string> device_ids_of_model(const std::string &model) const;
+    viewmodels::DisplayedLocation device_for_profile(const uuids::uuid &umbrella) const;
+    viewmodels::DisplayedLocation displayed_location(const std::string &device_id) const;
+    // The device's view model, through which the device's input reaches its actions; null when
+    // the device has no entry.
+    std::shared_ptr<viewmodels::Device> device_viewmodel(const std::string &device_id) const;
     // The identifier text of an empty hardware device record; the id of the placeholder device.
     static const std::string &null_device_name();
+    // ==== End of device entries ====
 
     // ---- Members other subsystems use ----
 

@@ -5,6 +5,8 @@
 #include "core/core/core.h"
 #include "core/profiles/storage.h"
 #include "core/util/path_checks.h"
+#include "core/viewmodels/device.h"
+#include "devices/adapters/device_adapter.h"
 
 namespace tcv {
 namespace {
@@ -18,20 +20,23 @@ const plugins::Storage *CoreActionHost::plugin_store() const
     return m_core.mPlugins.get();
 }
 
-// The three answers below come from a device's view model; a device without an entry has none.
-std::optional<bool> CoreActionHost::device_high_dpi(const std::string &) const
+std::optional<bool> CoreActionHost::device_high_dpi(const std::string &device_id) const
 {
-    return std::nullopt;
+    const auto device = m_core.device_viewmodel(device_id);
+    if (!device)
+        return std::nullopt;
+    return device->adapter && device->adapter->isHighDpi();
 }
 
-actions::DisplayedLocation CoreActionHost::displayed_location(const std::string &) const
+actions::DisplayedLocation CoreActionHost::displayed_location(const std::string &device_id) const
 {
-    return {};
+    const auto here = m_core.displayed_location(device_id);
+    return {here.model, here.device_id, here.umbrella, here.page};
 }
 
-bool CoreActionHost::switch_to_profile(const std::string &, const uuids::uuid &, int)
+bool CoreActionHost::switch_to_profile(const std::string &device_id, const uuids::uuid &page, int page_index)
 {
-    return false;
+    return m_core.switch_to_profile(device_id, page, page_index);
 }
 
 int CoreActionHost::page_count(const uuids::uuid &profile) const

@@ -10,7 +10,7 @@ class Core;
 
 class CoreActionHost : public actions::ActionHost {
 public:
-    explicit CoreActionHost(const Core &core) : m_core(core) {}
+    explicit CoreActionHost(Core &core) : m_core(core) {}
 
     const plugins::Storage *plugin_store() const override;
     std::optional<bool> device_high_dpi(const std::string &device_id) const override;
@@ -22,7 +22,7 @@ public:
     bool owns_image_file(const Address &address, const std::filesystem::path &file) const override;
 
 private:
-    const Core &m_core;
+    Core &m_core;
 };
 
 } // namespace tcv

@@ -102,13 +102,6 @@ void Core::make_device_viewmodels()
     emit devices_changed();
 }
 
-void Core::make_device_viewmodel(const std::string &device_id)
-{
-    // Device view models are not part of this build yet; the device stays without an entry.
-    logging::log(3, module_name, __PRETTY_FUNCTION__, logging::msg_type::text,
-                 "no view model made for device '{}'", device_id);
-}
-
 const std::string &Core::null_device_name()
 {
     static const std::string name = [] {

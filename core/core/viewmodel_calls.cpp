@@ -1,15 +1,34 @@
 #include "core/core/viewmodel_calls.h"
 
-// The view model classes are not part of this build yet, so the core holds no device entries and
-// nothing calls these. Each answers what the operations treat as "not there", so that an entry
-// made before the view models arrive can never be taken for a success.
+#include "core/viewmodels/controller.h"
+#include "core/viewmodels/device.h"
 
 namespace tcv::vmcalls {
 
-viewmodels::DisplayedLocation displayed_location(const viewmodels::Device &) { return {}; }
-bool switch_to_profile(viewmodels::Device &, const uuids::uuid &, int) { return false; }
-bool in_temporary_profile(const viewmodels::Device &) { return false; }
-uuids::uuid find_profile_for_application(const viewmodels::Device &, const std::string &) { return {}; }
+// ---- Device view model ----
+
+viewmodels::DisplayedLocation displayed_location(const viewmodels::Device &device)
+{
+    return device.displayedLocation();
+}
+
+bool switch_to_profile(viewmodels::Device &device, const uuids::uuid &page, int argument)
+{
+    return device.switch_to_profile(page, argument);
+}
+
+bool in_temporary_profile(const viewmodels::Device &device)
+{
+    return device.in_temporary_profile;
+}
+
+uuids::uuid find_profile_for_application(const viewmodels::Device &device, const std::string &app)
+{
+    return device.find_profile_for_application(app);
+}
+
+// The page edits and the action restore of the device view model are not part of this build yet;
+// these answer "not there" so that the core's callers report a failure, never a false success.
 uuids::uuid add_page(viewmodels::Device &, const uuids::uuid &, int) { return {}; }
 uuids::uuid clone_page(viewmodels::Device &, int) { return {}; }
 uuids::uuid restore_page(viewmodels::Device &, const std::shared_ptr<profiles::Stash> &, const uuids::uuid &, int)
@@ -21,30 +40,79 @@ bool restore_action(viewmodels::Device &, const std::shared_ptr<profiles::Stash>
 {
     return false;
 }
-void for_each_action(viewmodels::Device &, const std::function<void(const std::shared_ptr<TCVAction0> &)> &) {}
-std::weak_ptr<TCVAction0> find_action(viewmodels::Device &,
-                                      const std::function<bool(const std::shared_ptr<TCVAction0> &)> &)
-{
-    return {};
-}
-viewmodels::Controller *controller(viewmodels::Device &, int) { return nullptr; }
 
-int kind(const viewmodels::Controller &) { return 0; }
-Address address(const viewmodels::Controller &) { return {}; }
-std::pair<int, int> dimensions(const viewmodels::Controller &) { return {0, 0}; }
-bool create_action(viewmodels::Controller &, const std::string &, const Coordinates &, std::optional<dom::Action>)
+void for_each_action(viewmodels::Device &device, const std::function<void(const std::shared_ptr<TCVAction0> &)> &visit)
 {
-    return false;
+    device.for_each_action([&visit](std::shared_ptr<TCVAction0> action) { visit(action); });
 }
-bool delete_action(viewmodels::Controller &, const Address &) { return false; }
-bool move_action(viewmodels::Controller &, const Address &, const Address &) { return false; }
-std::shared_ptr<TCVAction0> action_at(viewmodels::Controller &, const Coordinates &) { return {}; }
-QPixmap pixmap(viewmodels::Controller &, const Coordinates &, int, int) { return {}; }
-QImage key_image(viewmodels::Controller &, const Coordinates &, int) { return {}; }
-bool key_image_version(viewmodels::Controller &, const Coordinates &, std::uint64_t &, std::uint64_t &)
+
+std::weak_ptr<TCVAction0> find_action(viewmodels::Device &device,
+                                      const std::function<bool(const std::shared_ptr<TCVAction0> &)> &predicate)
 {
-    return false;
+    return device.find_action([&predicate](std::shared_ptr<TCVAction0> action) { return predicate(action); });
 }
+
+viewmodels::Controller *controller(viewmodels::Device &device, int kind)
+{
+    const auto it = device.controllers.find(tcv::Controller(static_cast<std::int32_t>(kind)));
+    return it == device.controllers.end() ? nullptr : it->second.get();
+}
+
+// ---- Controller view model ----
+
+int kind(const viewmodels::Controller &controller)
+{
+    return controller.kind();
+}
+
+Address address(const viewmodels::Controller &controller)
+{
+    return controller.address;
+}
+
+std::pair<int, int> dimensions(const viewmodels::Controller &controller)
+{
+    return {controller.columns, controller.rows};
+}
+
+bool create_action(viewmodels::Controller &controller, const std::string &action_id, const Coordinates &at,
+                   std::optional<dom::Action> prepared)
+{
+    return controller.create_action(action_id, at, std::move(prepared));
+}
+
+bool delete_action(viewmodels::Controller &controller, const Address &address)
+{
+    return controller.delete_action(address);
+}
+
+bool move_action(viewmodels::Controller &controller, const Address &from, const Address &to)
+{
+    return controller.move_action(from, to);
+}
+
+std::shared_ptr<TCVAction0> action_at(viewmodels::Controller &controller, const Coordinates &at)
+{
+    return controller.action_at(at);
+}
+
+QPixmap pixmap(viewmodels::Controller &controller, const Coordinates &at, int flags, int state)
+{
+    return controller.pixmap(at, flags, state);
+}
+
+QImage key_image(viewmodels::Controller &controller, const Coordinates &at, int flags)
+{
+    return controller.key_image(at, flags);
+}
+
+bool key_image_version(viewmodels::Controller &controller, const Coordinates &at, std::uint64_t &generation,
+                       std::uint64_t &version)
+{
+    return controller.key_image_version(at, generation, version);
+}
+
+// The controller's reload reports no outcome yet; until it does, the core reports none either.
 bool reload_icons(viewmodels::Controller &, int) { return false; }
 
 } // namespace tcv::vmcalls

@@ -1,8 +1,8 @@
 #pragma once
 // The calls that the core's profile, page and action operations make on a device view model and
 // on its controller view models. Each is one small function so that these operations do not
-// depend on how the view models are put together; until a device has a view model the core makes
-// no entry for it, and none of these is reached.
+// depend on how the view models are put together. A device without a view model has no entry,
+// and none of these is reached for it.
 
 #include <cstdint>
 #include <functional>
