@@ -27,18 +27,33 @@ uuids::uuid find_profile_for_application(const viewmodels::Device &device, const
     return device.find_profile_for_application(app);
 }
 
-// The page edits and the action restore of the device view model are not part of this build yet;
-// these answer "not there" so that the core's callers report a failure, never a false success.
-uuids::uuid add_page(viewmodels::Device &, const uuids::uuid &, int) { return {}; }
-uuids::uuid clone_page(viewmodels::Device &, int) { return {}; }
-uuids::uuid restore_page(viewmodels::Device &, const std::shared_ptr<profiles::Stash> &, const uuids::uuid &, int)
+// Positions and indices arrive as ints from the core's callers; a negative one names no page.
+uuids::uuid add_page(viewmodels::Device &device, const uuids::uuid &umbrella, int position)
 {
-    return {};
+    return position < 0 ? uuids::uuid() : device.add_page(umbrella, static_cast<std::size_t>(position));
 }
-bool remove_page(viewmodels::Device &, int) { return false; }
-bool restore_action(viewmodels::Device &, const std::shared_ptr<profiles::Stash> &, const Address &, bool)
+
+uuids::uuid clone_page(viewmodels::Device &device, int index)
 {
-    return false;
+    return index < 0 ? uuids::uuid() : device.clone_page(static_cast<std::size_t>(index));
+}
+
+uuids::uuid restore_page(viewmodels::Device &device, const std::shared_ptr<profiles::Stash> &stash,
+                         const uuids::uuid &umbrella, int position)
+{
+    return position < 0 ? uuids::uuid()
+                        : device.restore_page(stash, umbrella, static_cast<std::size_t>(position));
+}
+
+bool remove_page(viewmodels::Device &device, int index)
+{
+    return index >= 0 && device.remove_page(static_cast<std::size_t>(index));
+}
+
+bool restore_action(viewmodels::Device &device, const std::shared_ptr<profiles::Stash> &stash,
+                    const Address &address, bool pin)
+{
+    return device.restore_action(stash, address, pin);
 }
 
 void for_each_action(viewmodels::Device &device, const std::function<void(const std::shared_ptr<TCVAction0> &)> &visit)

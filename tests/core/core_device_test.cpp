@@ -275,3 +275,23 @@ TEST_F(CoreDevice, CloneGivesTheNewDeviceACopyAndShowsIt)
 }
 
 } // namespace
+
+TEST_F(CoreDevice, PageEditsThroughTheCoreReachTheDeviceViewModel)
+{
+    const auto pages_of = [this] { return core->mProfiles->find_umbrella_record(profile)->Pages.Pages; };
+    const auto before = pages_of().size();
+    ASSERT_TRUE(core->switch_device_profile("D1", profile, 0));
+
+    const uuids::uuid added = core->add_page("D1", profile, 1);
+    ASSERT_FALSE(added.is_nil());
+    EXPECT_EQ(pages_of().size(), before + 1);
+    EXPECT_EQ(pages_of().at(1), added);
+
+    EXPECT_FALSE(core->clone_page("D1", 0).is_nil());
+    EXPECT_EQ(pages_of().size(), before + 2);
+
+    EXPECT_TRUE(core->delete_page("D1", 1));
+    EXPECT_EQ(pages_of().size(), before + 1);
+    EXPECT_FALSE(core->delete_page("D1", -1)) << "a negative index names no page";
+    EXPECT_EQ(pages_of().size(), before + 1);
+}
