@@ -44,13 +44,13 @@ template <typename... Args>
 void log(int level, std::string_view module, std::string_view function, msg_type type,
          fmt::format_string<Args...> format, Args &&...args)
 {
-    const fmt::string_view spec = format;
+    const fmt::string_view pattern = format;
     std::string text;
     try {
-        text = fmt::vformat(spec, fmt::make_format_args(args...));
+        text = fmt::vformat(pattern, fmt::make_format_args(args...));
     } catch (const fmt::format_error &e) {
         details::log_format_error(level, module, function, type, e.what(),
-                                  std::string_view(spec.data(), spec.size()));
+                                  std::string_view(pattern.data(), pattern.size()));
         return;
     }
     // The text ends at its first NUL, as a C string would.

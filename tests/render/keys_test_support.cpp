@@ -18,10 +18,10 @@ tcv::dom::Action definition(const std::vector<StateSpec> &states)
 {
     tcv::dom::Action action("com.example.keys.test");
     action.States.clear();
-    for (const auto &spec : states) {
+    for (const auto &wanted : states) {
         tcv::dom::ActionState state;
-        state.Image = spec.image;
-        state.Title = spec.title;
+        state.Image = wanted.image;
+        state.Title = wanted.title;
         action.States.push_back(state);
     }
     return action;
