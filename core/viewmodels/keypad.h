@@ -9,6 +9,9 @@
 #include <unordered_map>
 
 #include "core/viewmodels/controller.h"
+#include "render/keys/image_job.h"
+
+class CKeysComposer;
 
 namespace tcv::viewmodels {
 
@@ -85,6 +88,36 @@ private:
     position_map<std::shared_ptr<TCVAction0>> m_keyActions;
     position_map<std::uint64_t> m_pressTokens;
     std::unordered_map<uuids::uuid, std::shared_ptr<TCVAction0>> m_pinnedActions;
+
+    // ----- Key images: the two keys composers and their device uploads (keypad_images.cpp) -----
+public slots:
+    // Hands the frames the device composer announced to the device adapter in one batch.
+    void onAnimateHWIcons(std::vector<KeysComposer::AnimateIdentity> icons);
+
+public:
+    // The device image job of a key: inside the grid and without the canvas bit, the device
+    // composer's render with the key's own paint flags; otherwise an empty job.
+    tcv::hw::image_job_t key_render_job(const tcv::Coordinates &position, int flags);
+    // The composers that draw the keys for the application's canvas and for the device.
+    const CKeysComposer &ui_composer() const { return *m_composers.ui; }
+    const CKeysComposer &device_composer() const { return *m_composers.device; }
+
+private:
+    // Owns both composers; declared last so that they stop before anything they draw from goes.
+    struct Composers {
+        explicit Composers(Keypad &owner);
+        ~Composers();
+        std::unique_ptr<CKeysComposer> ui;
+        std::unique_ptr<CKeysComposer> device;
+    };
+
+    bool device_ready() const;
+    std::size_t key_index(const tcv::Coordinates &position) const;
+    void bind_all_keys(CKeysComposer &composer);
+    void tile_background(CKeysComposer &composer, const QImage &image);
+
+    Composers m_composers{*this};
+    // ----- end of the key-image section -----
 };
 
 } // namespace tcv::viewmodels
