@@ -9,7 +9,9 @@
 #include "core/profiles/filter.h"
 #include "core/profiles/storage.h"
 #include "core/viewmodels/device.h"
+#include "core/viewmodels/dial.h"
 #include "core/viewmodels/keypad.h"
+#include "core/viewmodels/touch_panel.h"
 #include "devices/adapters/adapter_factory.h"
 #include "devices/catalogue/model_info.h"
 
@@ -47,8 +49,27 @@ std::shared_ptr<viewmodels::Controller> make_controller(int kind, const std::str
                                                             viewmodels::make_default_action_mapping(store));
         return keypad;
     }
+    case Controller::Encoder: {
+        auto dial = std::make_shared<viewmodels::Encoder>(device_id, group, record);
+        dial->address_mapping = viewmodels::make_sequence(viewmodels::make_identity_mapping(store),
+                                                          viewmodels::make_folder_stack_mapping(store),
+                                                          viewmodels::make_default_action_mapping(store));
+        return dial;
+    }
+    case Controller::Quil: {
+        auto quil = std::make_shared<viewmodels::Quil>(device_id, group, record);
+        quil->address_mapping = viewmodels::make_sequence(viewmodels::make_identity_mapping(store),
+                                                          viewmodels::make_default_action_mapping(store));
+        return quil;
+    }
+    case Controller::Bessa: {
+        auto bessa = std::make_shared<viewmodels::Bessa>(device_id, group, record);
+        bessa->address_mapping = viewmodels::make_sequence(viewmodels::make_identity_mapping(store),
+                                                           viewmodels::make_default_action_mapping(store));
+        return bessa;
+    }
     default:
-        // Dials and touch panels get their view models once those classes exist.
+        // A kind without a view model of its own.
         return nullptr;
     }
 }
