@@ -52,7 +52,7 @@ void Quil::SensorLight::send_current() const
     send(pressed ? pressed_color : released_color);
 }
 
-// Colours are compared by value: a theme colour may come in another colour spec than ours.
+// Colours are compared by value: a theme colour may be held in another colour model than ours.
 void Quil::SensorLight::set_colors(const QColor &released, const QColor &pressed_)
 {
     if (released.rgba() != released_color.rgba()) {
