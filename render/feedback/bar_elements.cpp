@@ -173,14 +173,10 @@ CBarElement::error_t CBarElement::setElementProperty(const QVariant &value, cons
         return eSuccess;
     }
     if (key == "outline_w") {
-        int width = 2;
-        if (!isNull(value)) {
-            const auto number = toInt(value);
-            if (!number || *number < 0)
-                return eNonsense;
-            width = *number;
-        }
-        m_barOutlineWidth = width;
+        const auto width = toNonNegativeInt(value, 2);
+        if (!width)
+            return eNonsense;
+        m_barOutlineWidth = *width;
         return eSuccess;
     }
     if (key == "bar_h")

@@ -38,6 +38,16 @@ std::optional<int> toInt(const QVariant &value)
     return number;
 }
 
+std::optional<int> toNonNegativeInt(const QVariant &value, int fallback)
+{
+    if (isNull(value))
+        return fallback;
+    const auto number = toInt(value);
+    if (!number || *number < 0)
+        return std::nullopt;
+    return number;
+}
+
 bool isText(const QVariant &value)
 {
     return value.metaType().id() == QMetaType::QString;
@@ -366,14 +376,10 @@ CElementImp::error_t CElementImp::setElementProperty(const QVariant &value, cons
         return frameChanged();
     }
     if (key == "outline_w") {
-        int width = 0;
-        if (!isNull(value)) {
-            const auto number = toInt(value);
-            if (!number || *number < 0)
-                return eNonsense;
-            width = *number;
-        }
-        m_outlineWidth = width;
+        const auto width = toNonNegativeInt(value, 0);
+        if (!width)
+            return eNonsense;
+        m_outlineWidth = *width;
         return frameChanged();
     }
     if (key == "padding") {

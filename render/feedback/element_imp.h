@@ -145,6 +145,8 @@ bool isNull(const QVariant &value);
 // A number when the variant converts to one.
 std::optional<double> toNumber(const QVariant &value);
 std::optional<int> toInt(const QVariant &value);
+// A width or count: the fallback for a null value, no value for a negative or non-numeric one.
+std::optional<int> toNonNegativeInt(const QVariant &value, int fallback);
 // The colour of a colour value: a text is parsed (an unknown name gives an invalid colour), any
 // other value is converted when the variant system can; no value when it cannot.
 std::optional<QColor> toColor(const QVariant &value);

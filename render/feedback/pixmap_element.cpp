@@ -223,14 +223,10 @@ CPixmapElement::error_t CPixmapElement::setElementProperty(const QVariant &value
         return eSuccess;
     }
     if (key == "outline_w") {
-        int width = 0;
-        if (!isNull(value)) {
-            const auto number = toInt(value);
-            if (!number || *number < 0)
-                return eNonsense;
-            width = *number;
-        }
-        m_outlineWidth = width;
+        const auto width = toNonNegativeInt(value, 0);
+        if (!width)
+            return eNonsense;
+        m_outlineWidth = *width;
         return eSuccess;
     }
     if (key == "effect")

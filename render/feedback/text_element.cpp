@@ -171,14 +171,10 @@ CTextElement::error_t CTextElement::setElementProperty(const QVariant &value,
         return eSuccess;
     }
     if (key == "outline_w") {
-        int width = 2;
-        if (!isNull(value)) {
-            const auto number = toInt(value);
-            if (!number || *number < 0)
-                return eNonsense;
-            width = *number;
-        }
-        m_outlineWidth = width;
+        const auto width = toNonNegativeInt(value, 2);
+        if (!width)
+            return eNonsense;
+        m_outlineWidth = *width;
         return eSuccess;
     }
     if (key == "outline_only" || key == "text-overflow-scrolls") {

@@ -208,16 +208,7 @@ FeedbackViewElement::error_t FeedbackViewElement::animateFadeIn(const QVariant &
 FeedbackViewElement::error_t FeedbackViewElement::animateFadeOut(const QVariant &descriptor)
 {
     const Params p = readParams(descriptor, 0.25, 1.0, 20);
-    const QString name = QStringLiteral("fade-out");
-    CAnimation *animation = replaceAnimation(name, toMs(p.duration), QEasingCurve(), p.interval);
-    animation->start<double>(
-        p.peak, 0.0, m_element.get(), "animatedOpacity",
-        [this](const QString &n, bool) { hideAfter(n, true); },
-        [this](const QString &n) {
-            emit animationStarted(m_id, n);
-            m_element->setEnabled(true);
-            m_element->setProperty("animatedOpacity", 1.0);
-        });
+    fadeToHidden(QStringLiteral("fade-out"), toMs(p.duration), QEasingCurve(), p.interval, p.peak);
     return eSuccess;
 }
 
@@ -226,17 +217,22 @@ FeedbackViewElement::error_t FeedbackViewElement::animatePopup(const QVariant &d
     const Params p = readParams(descriptor, 0.3, 1.0, 20);
     QEasingCurve curve;
     curve.setCustomType(popupCurve);
-    CAnimation *animation =
-        replaceAnimation(QStringLiteral("popup"), toMs(p.duration), curve, p.interval);
+    fadeToHidden(QStringLiteral("popup"), toMs(p.duration), curve, p.interval, p.peak);
+    return eSuccess;
+}
+
+void FeedbackViewElement::fadeToHidden(const QString &name, int duration, const QEasingCurve &curve,
+                                       int interval, double peak)
+{
+    CAnimation *animation = replaceAnimation(name, duration, curve, interval);
     animation->start<double>(
-        p.peak, 0.0, m_element.get(), "animatedOpacity",
+        peak, 0.0, m_element.get(), "animatedOpacity",
         [this](const QString &n, bool) { hideAfter(n, true); },
         [this](const QString &n) {
             emit animationStarted(m_id, n);
             m_element->setEnabled(true);
             m_element->setProperty("animatedOpacity", 1.0);
         });
-    return eSuccess;
 }
 
 FeedbackViewElement::error_t FeedbackViewElement::animateFlash(const QVariant &descriptor)

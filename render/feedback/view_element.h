@@ -59,6 +59,8 @@ private:
     void startPressBack(const QString &name, int durationMs, double peak, int interval);
     // Completion shared by fade-out, pop-up, scroll and the end of a flash: the element hides.
     void hideAfter(const QString &name, bool finished);
+    // Fades the element from the peak opacity to hidden; shown again at full opacity on start.
+    void fadeToHidden(const QString &name, int duration, const QEasingCurve &curve, int interval, double peak);
 
     elementId_t m_id;
     std::unique_ptr<CElementImp> m_element;
