@@ -8,19 +8,14 @@
 #include "core/packaging/export_temp_folder.h"
 #include "core/packaging/exporter.h"
 #include "core/packaging/formats.h"
+#include "core/packaging/packaging_log.h"
 #include "core/profiles/collectors.h"
 #include "core/profiles/storage.h"
 
 namespace tcv::packaging {
 namespace {
 
-constexpr const char log_module[] = "packaging";
 constexpr const char storage_device_id[] = "$storage";
-
-[[noreturn]] void fail(const std::string &text)
-{
-    throw std::runtime_error(text);
-}
 
 const dom::Umbrella *find_storage_umbrella(const profiles::Storage &staging, const uuids::uuid &uuid)
 {

@@ -11,6 +11,7 @@
 #include "core/logging/logging.h"
 #include "core/packaging/export_temp_folder.h"
 #include "core/packaging/formats.h"
+#include "core/packaging/packaging_log.h"
 #include "core/profiles/storage.h"
 #include "core/resources/resources.h"
 #include "ui/kit/application_information.h"
@@ -19,13 +20,6 @@ namespace fs = std::filesystem;
 
 namespace tcv::packaging {
 namespace {
-
-constexpr const char log_module[] = "packaging";
-
-[[noreturn]] void fail(const std::string &text)
-{
-    throw std::runtime_error(text);
-}
 
 // What the staged actions need besides the profile folders.
 struct Requirements {

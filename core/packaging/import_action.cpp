@@ -9,6 +9,7 @@
 #include "core/logging/logging.h"
 #include "core/packaging/formats.h"
 #include "core/packaging/importer.h"
+#include "core/packaging/packaging_log.h"
 #include "core/profiles/collectors.h"
 #include "core/profiles/storage.h"
 #include "core/resources/resources.h"
@@ -18,13 +19,6 @@ namespace fs = std::filesystem;
 
 namespace tcv::packaging {
 namespace {
-
-constexpr const char log_module[] = "packaging";
-
-[[noreturn]] void fail(const std::string &text)
-{
-    throw std::runtime_error(text);
-}
 
 // A store for the file's content that knows the same action types as the live store. The content
 // came from elsewhere, so its profiles are read, and later copied, with images confined to the

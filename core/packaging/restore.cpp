@@ -1,7 +1,5 @@
 #include "core/packaging/restore.h"
 
-#include "core/packaging/importer.h"
-
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -9,6 +7,8 @@
 
 #include "core/dom/backup_zip.h"
 #include "core/logging/logging.h"
+#include "core/packaging/importer.h"
+#include "core/packaging/packaging_log.h"
 #include "core/profiles/profile_folders.h"
 #include "core/profiles/storage.h"
 #include "core/resources/resources.h"
@@ -19,13 +19,6 @@ namespace fs = std::filesystem;
 
 namespace tcv::packaging {
 namespace {
-
-constexpr const char log_module[] = "packaging";
-
-[[noreturn]] void fail(const std::string &text)
-{
-    throw std::runtime_error(text);
-}
 
 bool path_present(const fs::path &path)
 {
