@@ -20,6 +20,9 @@
 #include <QImage>
 #include <QPixmap>
 #include <QObject>
+#include <QSize>
+
+class QIODevice;
 
 #include "core/core/removed_action.h"
 #include "core/core/trigger_input.h"
@@ -125,6 +128,8 @@ public:
     std::shared_ptr<viewmodels::Device> device_viewmodel(const std::string &device_id) const;
     // The identifier text of an empty hardware device record; the id of the placeholder device.
     static const std::string &null_device_name();
+    // The identifier text of the first hardware record of the first-generation 15-key model.
+    static const std::string &default_device_id();
     // ==== End of device entries ====
 
     // ---- Members other subsystems use ----
@@ -238,6 +243,21 @@ public:
     // Registers the saved (or built-in) default title styles and re-applies them to live actions
     // whose state has no title style of its own.
     void update_actions_default_title_style();
+
+    // -- Action and feedback images --
+    // The picture is prepared, stored in the Images folder of the action's page and handed to the
+    // action, which then stores its settings. A picture that cannot be read or stored is refused
+    // and the action keeps its image. An animated icon shows its first frame at once and is
+    // replaced in place by the animation once converted off the GUI thread.
+    bool set_custom_icon(std::shared_ptr<TCVAction0> action, int state, const std::filesystem::path &file);
+    // The picture as an image the application generated (a second state derived from the first
+    // state replaces it).
+    bool set_action_image(std::shared_ptr<TCVAction0> action, int state, const std::filesystem::path &file);
+    void reset_action_image(std::shared_ptr<TCVAction0> action, int state);
+    bool set_feedback_background(std::shared_ptr<TCVAction0> action, QIODevice *image, const QSize &size);
+    bool set_feedback_icon(std::shared_ptr<TCVAction0> action, QIODevice *image, const QSize &size);
+    void reset_feedback_background(std::shared_ptr<TCVAction0> action);
+    void reset_feedback_icon(std::shared_ptr<TCVAction0> action);
     // ==== End of queries, edits and action operations ====
 
 signals:
@@ -260,6 +280,18 @@ private:
     void relay_imports();
     QFuture<void> stop_imports();
     void create_placeholder_device();
+    // Stores a prepared picture for the action's page; empty when the page has no folder.
+    std::filesystem::path store_action_picture(const TCVAction0 &action, const std::filesystem::path &file);
+    // Keeps the second state of a two-state action in step with a new first-state image, unless
+    // the second state shows the user's own image.
+    void derive_second_state_image(TCVAction0 &action);
+    // Stores the still, then converts the animation off the GUI thread and swaps it in.
+    bool set_animated_icon(const std::shared_ptr<TCVAction0> &action, int state, const std::filesystem::path &file);
+    using action_image_setter_t = bool (TCVAction0::*)(const std::filesystem::path &);
+    // The picture fitted into the size, stored and given to the setter; then the settings.
+    bool set_feedback_picture(const std::shared_ptr<TCVAction0> &action, QIODevice *image, const QSize &size,
+                              action_image_setter_t setter);
+    void reset_feedback_picture(const std::shared_ptr<TCVAction0> &action, action_image_setter_t setter);
 
     // Device entry look-ups for the operations above; null when there is none.
     viewmodels::Device *device_entry(const std::string &device_id) const;

@@ -10,6 +10,7 @@
 #include "core/plugins/storage.h"
 #include "core/profiles/storage.h"
 #include "core/resources/resources.h"
+#include "devices/catalogue/product_table.h"
 #include "devices/hw/device.h"
 
 namespace tcv {
@@ -100,6 +101,15 @@ void Core::make_device_viewmodels()
             make_device_viewmodel(device->id);
     }
     emit devices_changed();
+}
+
+const std::string &Core::default_device_id()
+{
+    static const std::string id = [] {
+        const auto records = hw::find_products(placeholder_model, hw::KIND_HID);
+        return records.empty() ? std::string() : records.front().id;
+    }();
+    return id;
 }
 
 const std::string &Core::null_device_name()

@@ -127,7 +127,11 @@ bool key_image_version(viewmodels::Controller &controller, const Coordinates &at
     return controller.key_image_version(at, generation, version);
 }
 
-// The controller's reload reports no outcome yet; until it does, the core reports none either.
-bool reload_icons(viewmodels::Controller &, int) { return false; }
+// The reload itself reports nothing: asking is the outcome.
+bool reload_icons(viewmodels::Controller &controller, int flags)
+{
+    controller.reload_icons(flags);
+    return true;
+}
 
 } // namespace tcv::vmcalls

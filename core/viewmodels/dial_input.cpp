@@ -33,10 +33,6 @@ std::uint64_t uuid_hash(const uuids::uuid &id) noexcept
     return halves[0] ^ halves[1];
 }
 
-// The action class does not yet distinguish which default feedback it wants; every action gets
-// the strip's default feedback.
-bool wants_default_feedback(const TCVAction0 &, int) { return true; }
-
 } // namespace
 
 std::uint64_t Encoder::press_token(const TCVAction0 *action) const noexcept
@@ -57,7 +53,7 @@ bool Encoder::dispatch_state(const tcv::hw::ctrlState_t &state, tcv::SessionStat
             const int ticks = state.dialTicks();
             const bool result = action->encoderRotate(ticks, state.dialPressed());
             emit action_triggered(action, action->address().controller, tcv::TriggerInput::DialRotation);
-            if (wants_default_feedback(*action, 2) && feedbacks)
+            if (action->acceptsInput(2) && feedbacks)
                 feedbacks->showRotationFeedback(target, ticks < 0, !result);
             emit notify_peers_action_triggered(action, state, tcv::session_active);
             return result;
@@ -97,7 +93,7 @@ bool Encoder::dispatch_state(const tcv::hw::ctrlState_t &state, tcv::SessionStat
         const bool hold = state.index == 1;
         const bool result = action->touchbarTap(point, item, hold);
         emit action_triggered(action, action->address().controller, tcv::TriggerInput::Other);
-        if (wants_default_feedback(*action, 1))
+        if (action->acceptsInput(1))
             feedbacks->showTouchFeedback(*hit, point, hold, !result);
         emit notify_peers_action_triggered(action, state, tcv::session_active);
         return result;
@@ -123,7 +119,7 @@ bool Encoder::press_or_release(const tcv::hw::ctrlState_t &state)
     const auto press = [&] {
         result = action->encoderPress(true);
         emit action_triggered(action, action->address().controller, tcv::TriggerInput::Other);
-        if (wants_default_feedback(*action, 0) && feedbacks)
+        if (action->acceptsInput(0) && feedbacks)
             feedbacks->showPressFeedback(target, true, !result);
     };
     if (state.dialPressed()) {
@@ -152,7 +148,7 @@ bool Encoder::press_or_release(const tcv::hw::ctrlState_t &state)
     } else {
         if (st.token == token) {
             result = action->encoderPress(false);
-            if (wants_default_feedback(*action, 0) && feedbacks)
+            if (action->acceptsInput(0) && feedbacks)
                 feedbacks->showPressFeedback(target, false, !result);
         }
         press_states[target] = PressState{};

@@ -127,6 +127,8 @@ TEST_F(CoreDevice, InitBuildsAKeyGridViewModelForEachStoredDeviceButTheAiDevice)
     EXPECT_EQ(core->device_viewmodel("D1")->controllers.size(), 1u);
     EXPECT_EQ(core->controller_dimensions("D1", Controller::Keypad), (std::pair{5, 3}));
     EXPECT_EQ(core->device_viewmodel("AI"), nullptr);
+    EXPECT_TRUE(core->reload_key_images("D1"));
+    EXPECT_FALSE(core->reload_key_images("AI"));
 }
 
 TEST_F(CoreDevice, KeyPressAndReleaseReachTheActionAtTheKeyThroughTheCore)

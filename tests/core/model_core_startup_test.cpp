@@ -169,6 +169,8 @@ TEST_F(ModelCoreStartup, ResourcesAreKeptWhenTheProfilesDidNotLoad)
 TEST_F(ModelCoreStartup, EmptyStoreGetsThePlaceholderDevice)
 {
     EXPECT_EQ(tcv::Core::null_device_name(), "@(0)[]");
+    // The first-generation key pad's USB record: the maker's vendor and product ids, no serial.
+    EXPECT_EQ(tcv::Core::default_device_id(), "@(1)[23100/96/]");
     tcv::Core core;
     core.load_profiles(profiles);
     core.init();

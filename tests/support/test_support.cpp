@@ -1,5 +1,6 @@
 #include "support/test_support.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
 #include <fstream>
@@ -51,8 +52,11 @@ ProcessResult run_python(const std::string &script, const std::vector<std::strin
     QStringList arguments{QStringLiteral("-c"), QString::fromStdString(script)};
     for (const auto &a : args)
         arguments << QString::fromStdString(a);
+    // The system's interpreter is the one the set-up script installs the test modules for; a
+    // python3 earlier on PATH (a version manager's shim) may lack them.
+    const QString system_python = QStringLiteral("/usr/bin/python3");
     QProcess process;
-    process.start(QStringLiteral("python3"), arguments);
+    process.start(QFileInfo::exists(system_python) ? system_python : QStringLiteral("python3"), arguments);
     ProcessResult result;
     if (!process.waitForFinished(60000))
         return result;
