@@ -133,6 +133,8 @@ public:
     // action is a hidden multi-action step, asks for both images again.
     void setState(int state);
     void setLinkedTitle(int state, bool linked);
+    // Sets the pin id of the stored record (nil: not pinned); callers store the settings after.
+    void setPermanentUUID(const uuids::uuid &pin) { m_action.permanentUUID = pin; }
     // The title shown for a state: the user's (state 0's while linked), else the definition's.
     std::string getStateTitle(int state) const;
 

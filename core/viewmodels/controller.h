@@ -23,6 +23,7 @@
 #include "core/dom/address.h"
 #include "core/viewmodels/session_state.h"
 #include "devices/hw/ctrl_state.h"
+#include "render/keys/image_job.h"
 
 class TCVAction0;
 
@@ -92,6 +93,8 @@ public:
     virtual bool clear_permanent_uuid(const uuids::uuid &pin) = 0;
     virtual bool trigger_pinned_action(const uuids::uuid &pin) = 0;
     virtual QPixmap pixmap(const tcv::Coordinates &position, int flags, int state) = 0;
+    // The device image job of a position; kinds without key images answer with an empty job.
+    virtual tcv::hw::image_job_t key_render_job(const tcv::Coordinates &, int) { return {}; }
     virtual QImage key_image(const tcv::Coordinates &position, int flags) = 0;
     virtual bool key_image_version(const tcv::Coordinates &position, std::uint64_t &generation,
                                    std::uint64_t &version) = 0;

@@ -123,7 +123,14 @@ Feedbacks::Feedbacks(const Geometry &geometry, std::shared_ptr<DeviceAdapter> ad
     m_backingStore.fill(Qt::black);
 }
 
-Feedbacks::~Feedbacks() = default;
+Feedbacks::~Feedbacks()
+{
+    // The layout cache outlives the holder, and a dial's own layout is cached under its address:
+    // left there, it would make the same layout fail to load in the holder that replaces this one
+    // (for instance when the device comes back). The view goes away with the composer.
+    for (const auto &[dial, component] : m_customComponents)
+        CFeedbackComposer::unloadLayout(component.layoutKey, false);
+}
 
 void Feedbacks::onShouldUpdate()
 {

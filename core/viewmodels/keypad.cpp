@@ -344,39 +344,39 @@ bool Keypad::unpin_action(const uuids::uuid &pin)
     return true;
 }
 
-// The live record carries the pin id only through the stored record it was made from, so the pin
-// id is written into the store and the key is bound again from it.
-bool Keypad::set_permanent_uuid(const tcv::Coordinates &position, const uuids::uuid &pin)
+// The pin id goes into the live record and, directly, into the store: the action's own save runs
+// only while a key shows it, and a pinned action may be on a page that is not shown.
+void Keypad::write_pin(TCVAction0 &action, const uuids::uuid &pin)
 {
-    tcv::Address stored;
-    {
-        const auto action = action_at(position);
-        if (!action || !profiles)
-            return false;
-        stored = action->address();
-        action->storeSettings();
-    } // the old object must leave the pool so that the key is bound to a new one
-    profiles->update_action_value(stored, [&pin](tcv::dom::Action &record) {
-        record.permanentUUID = pin;
-        return true;
-    });
-    unbind(position, false, false);
-    load_action(position);
-    return pin_action(stored);
+    action.setPermanentUUID(pin);
+    action.storeSettings();
+    if (profiles)
+        profiles->update_action_value(action.address(), [&pin](tcv::dom::Action &record) {
+            record.permanentUUID = pin;
+            return true;
+        });
 }
 
-bool Keypad::clear_permanent_uuid(const uuids::uuid &pin)
+bool Keypad::set_permanent_uuid(const tcv::Coordinates &position, const uuids::uuid &pin)
 {
+    const auto action = action_at(position);
+    if (!action)
+        return false;
+    // The record holds one pin id: an entry under an earlier one would go stale.
+    const uuids::uuid earlier = action->action().permanentUUID;
+    if (!earlier.is_nil() && find_pinned_action(earlier).lock() == action)
+        unpin_action(earlier);
+    write_pin(*action, pin);
+    return pin_action(action->address());
+}
+
+bool Keypad::clear_permanent_uuid(const uuids::uuid &requested)
+{
+    const uuids::uuid pin = requested; // callers may pass the action's own field, cleared below
     const auto it = m_pinnedActions.find(pin);
     if (it == m_pinnedActions.end())
         return false;
-    const tcv::Address stored = it->second->address();
-    it->second->storeSettings();
-    if (profiles)
-        profiles->update_action_value(stored, [](tcv::dom::Action &record) {
-            record.permanentUUID = uuids::uuid();
-            return true;
-        });
+    write_pin(*it->second, uuids::uuid());
     unpin_action(pin);
     return true;
 }

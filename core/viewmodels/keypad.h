@@ -74,6 +74,7 @@ private:
     bool is_pinned(const TCVAction0 *action) const;
     void unbind(const tcv::Coordinates &position, bool deleting, bool refresh);
     void prune(const tcv::Address &stored);
+    void write_pin(TCVAction0 &action, const uuids::uuid &pin);
     void advance_state(TCVAction0 &action);
 
     // Calls into the keys composers and the claimed-keys upload, kept together in one place.
@@ -97,7 +98,7 @@ public slots:
 public:
     // The device image job of a key: inside the grid and without the canvas bit, the device
     // composer's render with the key's own paint flags; otherwise an empty job.
-    tcv::hw::image_job_t key_render_job(const tcv::Coordinates &position, int flags);
+    tcv::hw::image_job_t key_render_job(const tcv::Coordinates &position, int flags) override;
     // The composers that draw the keys for the application's canvas and for the device.
     const CKeysComposer &ui_composer() const { return *m_composers.ui; }
     const CKeysComposer &device_composer() const { return *m_composers.device; }

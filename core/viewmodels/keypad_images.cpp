@@ -41,6 +41,13 @@ Configuration ui_configuration(bool high_density)
     return c;
 }
 
+QSize given_or(QSize given, QSize model_default, QSize fallback)
+{
+    if (given.width() > 0 && given.height() > 0)
+        return given;
+    return model_default.width() > 0 && model_default.height() > 0 ? model_default : fallback;
+}
+
 // `first` and `second` are the sizes the caller was given for the device's key images.
 Configuration device_configuration(const std::string &model, QSize first, QSize second)
 {
@@ -109,8 +116,10 @@ void Keypad::set_display_options(int options, int width, int height, int device_
             m_composers.ui->configure(ui_configuration(ui_high_density));
     }
     if (options & refresh::device) {
-        m_composers.device->configure(
-            device_configuration(model, QSize(width, height), QSize(device_width, device_height)));
+        // A size of -1 asks for the model's default: its key size and its second key size.
+        const QSize first = given_or(QSize(width, height), description->keySize, QSize(ui_key_side, ui_key_side));
+        const QSize second = given_or(QSize(device_width, device_height), description->altKeySize, first);
+        m_composers.device->configure(device_configuration(model, first, second));
         reload_background(options);
         reload_icons(options);
         update_claimed_keys();

@@ -14,14 +14,6 @@ using tcv::Feedbacks;
 
 namespace {
 
-Feedbacks::Geometry fourDials()
-{
-    Feedbacks::Geometry g;
-    g.columns = 4;
-    g.rows = 1;
-    return g;
-}
-
 QImage filled(const QSize &size, const QColor &colour)
 {
     QImage image(size, QImage::Format_ARGB32);
@@ -49,7 +41,7 @@ TEST(FeedbackHolderGeometry, StripSizeCellsAndAnnouncedArea)
         {15, 15, 15, 15, 20, 10, QSize(890, 130), QPoint(15, 15), QPoint(235, 15)},
     };
     for (const Case &c : cases) {
-        Feedbacks::Geometry g = fourDials();
+        Feedbacks::Geometry g = fbtest::dial_row(4);
         g.marginLeft = c.left, g.marginTop = c.top, g.marginRight = c.right, g.marginBottom = c.bottom;
         g.spacingX = c.spacingX, g.spacingY = c.spacingY;
         auto adapter = std::make_shared<StripAdapter>();
@@ -69,7 +61,7 @@ TEST(FeedbackHolderGeometry, StripSizeCellsAndAnnouncedArea)
 TEST_F(FeedbackHolder, PartsReachTheDeviceOnlyAfterTheLatencyPauseAndFillTheCopy)
 {
     auto adapter = std::make_shared<StripAdapter>();
-    Feedbacks holder(fourDials(), adapter);
+    Feedbacks holder(fbtest::dial_row(4), adapter);
     int updated = 0;
     QObject::connect(&holder, &Feedbacks::feedbackUpdated, [&] { ++updated; });
     int stored = 0;
@@ -96,7 +88,7 @@ TEST_F(FeedbackHolder, PartsReachTheDeviceOnlyAfterTheLatencyPauseAndFillTheCopy
 
 TEST_F(FeedbackHolder, OneCopyAnnouncementPerBurst)
 {
-    Feedbacks holder(fourDials(), std::make_shared<StripAdapter>());
+    Feedbacks holder(fbtest::dial_row(4), std::make_shared<StripAdapter>());
     int stored = 0;
     QObject::connect(&holder, &Feedbacks::backingStoreUpdated, [&] { ++stored; });
     for (int i = 0; i < 10; ++i)
@@ -108,7 +100,7 @@ TEST_F(FeedbackHolder, OneCopyAnnouncementPerBurst)
 TEST_F(FeedbackHolder, SeveralPartsDrawnInOneUpdate)
 {
     auto adapter = std::make_shared<StripAdapter>();
-    Feedbacks holder(fourDials(), adapter);
+    Feedbacks holder(fbtest::dial_row(4), adapter);
     // Render with the GUI thread kept away, so parts pile up in the composer.
     holder.composer().setFrameInterval(0);
     holder.composer().resume();
@@ -151,7 +143,7 @@ TEST_F(FeedbackHolder, FrameIntervalPerUnit)
             }
             return unit;
         });
-        Feedbacks::Geometry g = fourDials();
+        Feedbacks::Geometry g = fbtest::dial_row(4);
         g.animatedBackground = c.animated;
         auto adapter = std::make_shared<StripAdapter>();
         Feedbacks strip(g, adapter);

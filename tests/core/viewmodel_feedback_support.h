@@ -24,6 +24,15 @@
 
 namespace fbtest {
 
+// A strip of one row of dials.
+inline tcv::Feedbacks::Geometry dial_row(int columns)
+{
+    tcv::Feedbacks::Geometry g;
+    g.columns = columns;
+    g.rows = 1;
+    return g;
+}
+
 class StripAdapter : public tcv::DeviceAdapter {
 public:
     explicit StripAdapter(std::string id = "@(1)[1/2/STRIP]") : tcv::DeviceAdapter(std::move(id), "20GBX9901") {}

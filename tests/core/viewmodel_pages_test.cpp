@@ -331,6 +331,47 @@ TEST(DevicePageEditing, RestoredActionReloadsTheKeyOfTheDisplayedPage)
     EXPECT_EQ(spy->disappears, 1);
 }
 
+TEST(DevicePageEditing, PagesGoingIntoAnotherProfileBringThatProfileInOrderWithoutReshowing)
+{
+    Bench b(model_key, 2);
+    tcv::dom::Umbrella &made = b.builder.add_umbrella("D1", model_key, 1, false);
+    ProfileBuilder::write(made);
+    const uuids::uuid other = made.UUID, first = made.Pages.Pages.front();
+    const auto stash = b.store->store_profile(address("D1", b.page(1), Controller::Keypad, 0, 0), false);
+    ASSERT_TRUE(stash);
+    ASSERT_TRUE(b.device->switch_to_profile(b.page(0), 0));
+    b.shown.clear();
+
+    const uuids::uuid added = b.device->add_page(other, 1);
+    ASSERT_FALSE(added.is_nil());
+    EXPECT_EQ(b.next_keys(first).size(), 1u);
+    EXPECT_EQ(b.previous_keys(added).size(), 1u);
+
+    uuids::uuid restored = b.device->restore_page(stash, other, 2);
+    ASSERT_FALSE(restored.is_nil());
+    EXPECT_EQ(b.store->find_umbrella_record(other)->Pages.Pages,
+              (std::vector<uuids::uuid>{first, added, restored}));
+    EXPECT_EQ(b.next_keys(added).size(), 1u);
+    EXPECT_EQ(b.previous_keys(added).size(), 1u);
+    EXPECT_TRUE(b.next_keys(restored).empty());
+    EXPECT_EQ(b.previous_keys(restored).size(), 1u);
+
+    // The device still shows its page, untouched, and the displayed profile kept its keys.
+    EXPECT_TRUE(b.shown.empty());
+    EXPECT_EQ(b.device->displayed_page, b.page(0));
+    EXPECT_TRUE(b.next_keys(b.page(0)).empty());
+}
+
+TEST(DevicePageEditing, EditsOfTheDisplayedProfileNeedADisplayedPage)
+{
+    Bench b(model_key, 2);
+    const auto before = b.order();
+    EXPECT_TRUE(b.device->clone_page(0).is_nil());
+    EXPECT_FALSE(b.device->move_page(0, 1));
+    EXPECT_EQ(b.order(), before);
+    EXPECT_TRUE(b.shown.empty());
+}
+
 TEST(DevicePageEditing, CopiedProfileBelongsToThisDevice)
 {
     Bench b(model_key, 2);
