@@ -18,7 +18,7 @@ PACKAGES=(
   libqrcodegencpp-dev libasio-dev libwebsocketpp-dev libobs-dev
   libavahi-compat-libdnssd-dev libx11-dev libxtst-dev libxkbcommon-dev libudev-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev python3-pil
+  libgtest-dev libgmock-dev libbenchmark-dev
 )
 
 missing=()

@@ -20,6 +20,12 @@ bool has_second_state(const TCVAction0 &action)
     return action.stateCount(false) >= 2;
 }
 
+// Checked before anything is stored, so that a refused state leaves no file behind.
+bool has_state(const TCVAction0 &action, int state)
+{
+    return state >= 0 && state < action.stateCount(false);
+}
+
 } // namespace
 
 fs::path Core::store_action_picture(const TCVAction0 &action, const fs::path &file)
@@ -43,7 +49,7 @@ void Core::derive_second_state_image(TCVAction0 &action)
 
 bool Core::set_custom_icon(std::shared_ptr<TCVAction0> action, int state, const fs::path &file)
 {
-    if (!action)
+    if (!action || !has_state(*action, state))
         return false;
     if (is_animated_image(file))
         return set_animated_icon(action, state, file);
@@ -88,7 +94,7 @@ bool Core::set_animated_icon(const std::shared_ptr<TCVAction0> &action, int stat
 
 bool Core::set_action_image(std::shared_ptr<TCVAction0> action, int state, const fs::path &file)
 {
-    if (!action)
+    if (!action || !has_state(*action, state))
         return false;
     const QImage picture(QString::fromStdString(file.string()));
     const fs::path stored = store_action_picture(*action, write_auto_generated_image(picture));

@@ -244,6 +244,11 @@ bool Encoder::load_action(const tcv::Coordinates &cell)
     if (cell.column < 0 || cell.row < 0)
         return false;
     const tcv::Address mapped = address_mapping(cell_address(address.page, cell));
+    // An edit elsewhere (a deletion on the page a cell inherits from) can change what the cell
+    // resolves to while it still shows the old action: that one goes first, so that the strip,
+    // the input and the pool all follow the same action.
+    if (const auto held = action_at(cell); held && held->address() != mapped)
+        unload_cell(cell, false);
     if (auto action = make_action(mapped)) {
         pause_strip();
         place_action(cell, action);
@@ -317,7 +322,7 @@ void Encoder::switch_profile(const tcv::dom::Profile *page, int)
         reload_top_icons(0);
         feedbacks->composer().releaseViewHold(true);
     }
-    emit all_icons_changed(device_uuid, refresh::canvas);
+    emit all_icons_changed(address.device_id, refresh::canvas);
     reload_background(both_images);
     sync_route();
     resume_strip();

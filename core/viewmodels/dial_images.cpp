@@ -45,7 +45,7 @@ void Encoder::reload_icons(int flags)
         composer.invalidateView();
         composer.releaseViewHold(true);
     }
-    emit all_icons_changed(device_uuid, refresh::canvas);
+    emit all_icons_changed(address.device_id, refresh::canvas);
 }
 
 void Encoder::reload_top_icons(int)

@@ -167,6 +167,10 @@ bool Quil::load_action(const tcv::Coordinates &position)
         return false;
     const tcv::Address mapped = address_mapping ? address_mapping(position_address(position))
                                                 : position_address(position);
+    // An edit on the page the bar inherits from can change what it resolves to while it still
+    // shows the old action: that one goes first, so it neither lingers nor stays pooled unseen.
+    if (const auto held = action_at(position); held && held->address() != mapped)
+        unload_action(position);
     std::shared_ptr<TCVAction0> action;
     if (const auto pooled = live_actions.find(mapped); pooled != live_actions.end() && pooled->second) {
         action = pooled->second;

@@ -92,7 +92,11 @@ TEST_F(CoreImages, GeneratedImageOfAStateIsMarked)
     ASSERT_TRUE(core->set_action_image(action, 1, picture("gen.png", Qt::yellow)));
     EXPECT_EQ(state_image(1).parent_path(), images_folder);
     EXPECT_TRUE(tcv::is_auto_generated_image(state_image(1)));
-    EXPECT_FALSE(core->set_action_image(action, 2, picture("gen.png", Qt::yellow))); // no third state
+    // No third state: refused before anything reaches the page's folder.
+    const auto files_before = std::distance(fs::directory_iterator(images_folder), fs::directory_iterator());
+    EXPECT_FALSE(core->set_action_image(action, 2, picture("gen.png", Qt::yellow)));
+    EXPECT_FALSE(core->set_custom_icon(action, -1, picture("gen.png", Qt::yellow)));
+    EXPECT_EQ(std::distance(fs::directory_iterator(images_folder), fs::directory_iterator()), files_before);
 }
 
 TEST_F(CoreImages, UnreadablePicturesAreRefusedAndTheActionKeepsItsImages)
@@ -143,15 +147,44 @@ TEST_F(CoreImages, FeedbackBackgroundAndIconAreFittedStoredAndReset)
 TEST_F(CoreImages, AnimatedIconShowsItsFirstFrameThenBecomesTheAnimationInPlace)
 {
     const fs::path gif = dir / "spin.gif";
+    // Three 30-pixel frames (red, green, blue), written byte by byte so that no imaging module is
+    // needed: every two pixels a clear code keeps the LZW codes at three bits.
     const auto made = testsupport::run_python(R"(
-import sys
-from PIL import Image
-frames = [Image.new("RGB", (30, 30), c) for c in ("red", "green", "blue")]
-frames[0].save(sys.argv[1], save_all=True, append_images=frames[1:], duration=80, loop=0)
+import sys, struct
+side = 30
+def lzw(pixels):
+    codes = []
+    for i in range(0, len(pixels), 2):
+        codes.append(4)
+        codes.extend(pixels[i:i + 2])
+    codes.append(5)
+    out, acc, bits = bytearray(), 0, 0
+    for c in codes:
+        acc |= c << bits
+        bits += 3
+        while bits >= 8:
+            out.append(acc & 0xFF)
+            acc >>= 8
+            bits -= 8
+    if bits:
+        out.append(acc & 0xFF)
+    data = bytearray([2])
+    for i in range(0, len(out), 255):
+        chunk = out[i:i + 255]
+        data += bytes([len(chunk)]) + chunk
+    return data + b"\x00"
+gif = bytearray(b"GIF89a" + struct.pack("<HHBBB", side, side, 0xF1, 0, 0))
+gif += bytes([255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0])
+gif += b"\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00"
+for colour in (0, 1, 2):
+    gif += b"\x21\xF9\x04\x04" + struct.pack("<H", 8) + b"\x00\x00"
+    gif += b"\x2C" + struct.pack("<HHHHB", 0, 0, side, side, 0)
+    gif += lzw([colour] * (side * side))
+gif += b"\x3B"
+open(sys.argv[1], "wb").write(gif)
 )",
                                               {gif.string()});
-    if (made.exit_code != 0)
-        GTEST_SKIP() << "no Python imaging module: " << made.err;
+    ASSERT_EQ(made.exit_code, 0) << made.err;
 
     count_signals();
     ASSERT_TRUE(core->set_custom_icon(action, 0, gif));
@@ -159,6 +192,12 @@ frames[0].save(sys.argv[1], save_all=True, append_images=frames[1:], duration=80
     ASSERT_EQ(still.parent_path(), images_folder);
     EXPECT_EQ(still.extension(), ".webp");
     EXPECT_EQ(settings_stored, 1);
+    // Until the event loop turns, the file is the still of the first frame.
+    QImageReader first_frame(QString::fromStdString(still.string()));
+    first_frame.setDecideFormatFromContent(true);
+    const QImage shown = first_frame.read();
+    ASSERT_FALSE(shown.isNull()) << first_frame.errorString().toStdString();
+    EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::red));
     const auto before = redraws.size();
 
     // The conversion runs off this thread; its result arrives through the event loop.

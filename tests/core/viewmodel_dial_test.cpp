@@ -20,6 +20,8 @@ namespace {
 
 using coretest::ProfileBuilder;
 using tcv::Controller;
+using vmtest::dial_event;
+using vmtest::touch_event;
 using tcv::viewmodels::Encoder;
 
 class DialSpy : public TCVAction0 {
@@ -49,27 +51,6 @@ public:
     int appears = 0;
     int disappears = 0;
 };
-
-tcv::hw::ctrlState_t dial_event(int index, std::uint16_t kind, bool pressed, std::int32_t ticks = 0)
-{
-    tcv::hw::ctrlState_t state;
-    state.type = tcv::hw::event_type::Dial;
-    state.index = index;
-    state.set<std::uint16_t>(0, kind);
-    state.data[2] = pressed ? 1 : 0;
-    state.set<std::int32_t>(4, ticks);
-    return state;
-}
-
-tcv::hw::ctrlState_t touch_event(int kind, int x, int y)
-{
-    tcv::hw::ctrlState_t state;
-    state.type = tcv::hw::event_type::TouchStrip;
-    state.index = kind;
-    state.set<std::uint16_t>(0, static_cast<std::uint16_t>(x));
-    state.set<std::uint16_t>(2, static_cast<std::uint16_t>(y));
-    return state;
-}
 
 // A dial grid of 2 × 2 cells: on page P0 column 0 holds two actions (rows 0 and 1), column 1
 // one action at row 0; page P1 holds one action at (0, 0).

@@ -144,4 +144,27 @@ inline tcv::hw::ctrlState_t page_event(std::int32_t command, std::int32_t target
     return state;
 }
 
+// A dial event: kind 0 press or release, 1 rotation by ticks.
+inline tcv::hw::ctrlState_t dial_event(int index, std::uint16_t kind, bool pressed, std::int32_t ticks = 0)
+{
+    tcv::hw::ctrlState_t state;
+    state.type = tcv::hw::event_type::Dial;
+    state.index = index;
+    state.set<std::uint16_t>(0, kind);
+    state.data[2] = pressed ? 1 : 0;
+    state.set<std::int32_t>(4, ticks);
+    return state;
+}
+
+// A touch-strip event: kind 0 tap, 1 long touch, at a point of the strip.
+inline tcv::hw::ctrlState_t touch_event(int kind, int x, int y)
+{
+    tcv::hw::ctrlState_t state;
+    state.type = tcv::hw::event_type::TouchStrip;
+    state.index = kind;
+    state.set<std::uint16_t>(0, static_cast<std::uint16_t>(x));
+    state.set<std::uint16_t>(2, static_cast<std::uint16_t>(y));
+    return state;
+}
+
 } // namespace vmtest

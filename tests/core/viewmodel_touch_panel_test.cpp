@@ -269,6 +269,32 @@ TEST_F(QuilPanel, InfoBarFallsBackToTheDefaultPage)
     EXPECT_FALSE(quil->unload_action({2, 0}));
 }
 
+TEST_F(QuilPanel, InheritedInfoBarActionGoesWhenItIsDeletedOnTheDefaultPage)
+{
+    auto inherited = themed_bar(*quil, pd, {});
+    ASSERT_TRUE(device->switch_to_profile(p1.UUID, 0));
+    ASSERT_EQ(quil->action_at({1, 0}), inherited);
+    EXPECT_TRUE(quil->delete_action(bar(pd)));
+    EXPECT_FALSE(quil->action_at({1, 0}));
+    EXPECT_EQ(inherited->disappears, 1);
+}
+
+TEST_F(QuilPanel, WithoutTheBuiltInPageActionsTheSensorButtonsStayEmpty)
+{
+    auto bare_adapter = std::make_shared<PanelAdapter>("D1", "31VLW4401");
+    auto bare = std::make_shared<Quil>("D1", tcv::hw::model_info("31VLW4401").group(Controller::Quil),
+                                       store->device_map.at("D1"));
+    bare->setup(std::make_shared<tcv::plugins::Storage>(), store, factory, bare_adapter);
+    EXPECT_FALSE(bare->action_at({0, 0}));
+    EXPECT_FALSE(bare->action_at({2, 0}));
+    ASSERT_TRUE(bare->ribbon()); // the rest of init still runs
+    bare_adapter->colors.clear();
+    EXPECT_TRUE(bare->dispatch_state(panel_event(tcv::hw::event_type::QuilPanel, 0, true), 1));
+    EXPECT_TRUE(bare->dispatch_state(panel_event(tcv::hw::event_type::QuilPanel, 0, false), 1));
+    EXPECT_TRUE(bare_adapter->colors.empty());
+    EXPECT_FALSE(bare->light(0)->pressed);
+}
+
 TEST(BessaPanel, ThreeSensorButtonsStayThroughPageSwitches)
 {
     testsupport::TempDir dir;
