@@ -90,15 +90,28 @@ bool restore_at_position(Storage &store, const tcv::Address &address, const Stas
     return true;
 }
 
-// The steps that restore_page and restore_default_page share once the page is cloned: the
-// callback puts the new page into the profile, and the profile's manifest is written.
-bool add_restored_page(Storage &store, const uuids::uuid &umbrella, tcv::dom::Profile page, uuids::uuid &new_page,
+// The steps that restore_page and restore_default_page share once the target is checked: the
+// stashed page is cloned into the profile's pages folder, the callback puts it into the profile,
+// and the profile's manifest is written. `function` names the caller in the log.
+bool add_restored_page(Storage &store, const tcv::dom::Umbrella &record, const Stash &stash, uuids::uuid &new_page,
+                       options_t options, const filter_cb_t &filter, const char *function,
                        const std::function<void(tcv::dom::Umbrella &, const uuids::uuid &)> &place)
 {
-    const uuids::uuid uuid = page.UUID;
-    const bool written = store.update_umbrella_value(umbrella, [&](tcv::dom::Umbrella &record) {
-        place(record, uuid);
-        record.Pages.profiles.insert_or_assign(uuid, std::move(page));
+    if (clashes_with_stored_page(store, *stash.profile, options))
+        return false;
+    clone::Config config = stash_clone_config(record, stash, options, filter);
+    config.path = record.folder / pages_folder_name();
+    config.depth = 0;
+    auto page = clone::clone_profile(*stash.profile, config);
+    if (!page) {
+        log_printf(1, function, "Failed to clone profile for %s", text(record.UUID).c_str());
+        return false;
+    }
+    const uuids::uuid umbrella = record.UUID;
+    const uuids::uuid uuid = page->UUID;
+    const bool written = store.update_umbrella_value(umbrella, [&](tcv::dom::Umbrella &target) {
+        place(target, uuid);
+        target.Pages.profiles.insert_or_assign(uuid, std::move(*page));
         return true;
     });
     if (written)
@@ -159,17 +172,7 @@ bool Storage::restore_page(const std::shared_ptr<Stash> &stash, const uuids::uui
             return false;
         }
     }
-    if (clashes_with_stored_page(*this, *stash->profile, options))
-        return false;
-    clone::Config config = stash_clone_config(*record, *stash, options, filter);
-    config.path = record->folder / pages_folder_name();
-    config.depth = 0;
-    auto page = clone::clone_profile(*stash->profile, config);
-    if (!page) {
-        log_printf(1, __PRETTY_FUNCTION__, "Failed to clone profile for %s", text(umbrella).c_str());
-        return false;
-    }
-    return add_restored_page(*this, umbrella, std::move(*page), new_page,
+    return add_restored_page(*this, *record, *stash, new_page, options, filter, __PRETTY_FUNCTION__,
                              [position](tcv::dom::Umbrella &target, const uuids::uuid &uuid) {
                                  auto &pages = target.Pages.Pages;
                                  const auto at = std::min(position, pages.size());
@@ -193,17 +196,7 @@ bool Storage::restore_default_page(const std::shared_ptr<Stash> &stash, const uu
         log_printf(1, __PRETTY_FUNCTION__, "Target umbrella already has a default page %s", text(umbrella).c_str());
         return false;
     }
-    if (clashes_with_stored_page(*this, *stash->profile, options))
-        return false;
-    clone::Config config = stash_clone_config(*record, *stash, options, filter);
-    config.path = record->folder / pages_folder_name();
-    config.depth = 0;
-    auto page = clone::clone_profile(*stash->profile, config);
-    if (!page) {
-        log_printf(1, __PRETTY_FUNCTION__, "Failed to clone profile for %s", text(umbrella).c_str());
-        return false;
-    }
-    return add_restored_page(*this, umbrella, std::move(*page), new_page,
+    return add_restored_page(*this, *record, *stash, new_page, options, filter, __PRETTY_FUNCTION__,
                              [](tcv::dom::Umbrella &target, const uuids::uuid &uuid) { target.Pages.Default = uuid; });
 }
 

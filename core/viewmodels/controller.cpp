@@ -13,6 +13,17 @@
 
 namespace tcv::viewmodels {
 
+std::uint64_t Controller::page_hash(const uuids::uuid &page) noexcept
+{
+    const auto bytes = page.as_bytes();
+    std::uint64_t halves[2] = {};
+    for (std::size_t i = 0; i < 8; ++i) {
+        halves[0] = (halves[0] << 8) | bytes[i];
+        halves[1] = (halves[1] << 8) | bytes[8 + i];
+    }
+    return halves[0] ^ halves[1];
+}
+
 namespace {
 
 void collect_ids(const tcv::dom::Action &action, std::unordered_set<uuids::uuid> &ids)

@@ -134,6 +134,10 @@ signals:
                                        tcv::SessionState sessionState);
 
 protected:
+    // The page's uuid folded to 64 bits (its two halves, big-endian, exclusive-or'ed): the page part
+    // of every kind's press token.
+    static std::uint64_t page_hash(const uuids::uuid &page) noexcept;
+
     // The address of a position of the bound page on this controller.
     tcv::Address position_address(const tcv::Coordinates &position) const;
     // Row-major position of a grid index.

@@ -22,22 +22,11 @@ std::int64_t now_ns()
         .count();
 }
 
-std::uint64_t uuid_hash(const uuids::uuid &id) noexcept
-{
-    const auto bytes = id.as_bytes();
-    std::uint64_t halves[2] = {};
-    for (std::size_t i = 0; i < 8; ++i) {
-        halves[0] = (halves[0] << 8) | static_cast<std::uint8_t>(bytes[i]);
-        halves[1] = (halves[1] << 8) | static_cast<std::uint8_t>(bytes[8 + i]);
-    }
-    return halves[0] ^ halves[1];
-}
-
 } // namespace
 
 std::uint64_t Encoder::press_token(const TCVAction0 *action) const noexcept
 {
-    return (uuid_hash(address.page) << 1) ^ static_cast<std::uint64_t>(std::hash<const TCVAction0 *>{}(action));
+    return (page_hash(address.page) << 1) ^ static_cast<std::uint64_t>(std::hash<const TCVAction0 *>{}(action));
 }
 
 bool Encoder::dispatch_state(const tcv::hw::ctrlState_t &state, tcv::SessionState sessionState)

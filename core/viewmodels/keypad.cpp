@@ -17,17 +17,6 @@ constexpr int both_images = 17;
 constexpr int device_image_again = 0x20010;
 constexpr int pressed_paint_flags = 12;
 
-std::uint64_t page_half_xor(const uuids::uuid &page) noexcept
-{
-    const auto bytes = page.as_bytes();
-    std::uint64_t halves[2] = {};
-    for (int i = 0; i < 8; ++i) {
-        halves[0] = (halves[0] << 8) | bytes[static_cast<std::size_t>(i)];
-        halves[1] = (halves[1] << 8) | bytes[static_cast<std::size_t>(8 + i)];
-    }
-    return std::byteswap(halves[0] ^ halves[1]);
-}
-
 } // namespace
 
 Keypad::Keypad(const std::string &device_id, const TCVDeviceModelsCapabilities::ControllerDescription &description,
@@ -58,7 +47,7 @@ Keypad::~Keypad()
 
 std::uint64_t Keypad::press_token(const TCVAction0 *action, const uuids::uuid &page) noexcept
 {
-    return (page_half_xor(page) * 2) ^ static_cast<std::uint64_t>(std::hash<const TCVAction0 *>{}(action));
+    return (std::byteswap(page_hash(page)) * 2) ^ static_cast<std::uint64_t>(std::hash<const TCVAction0 *>{}(action));
 }
 
 bool Keypad::inside(const tcv::Coordinates &p) const noexcept

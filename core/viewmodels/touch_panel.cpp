@@ -15,24 +15,13 @@ namespace {
 constexpr const char module_name[] = "Core";
 constexpr int log_error = 0;
 
-std::uint64_t page_half_xor(const uuids::uuid &page) noexcept
-{
-    const auto bytes = page.as_bytes();
-    std::uint64_t halves[2] = {};
-    for (int i = 0; i < 8; ++i) {
-        halves[0] = (halves[0] << 8) | bytes[static_cast<std::size_t>(i)];
-        halves[1] = (halves[1] << 8) | bytes[static_cast<std::size_t>(8 + i)];
-    }
-    return halves[0] ^ halves[1];
-}
-
 } // namespace
 
 TouchPanel::~TouchPanel() = default;
 
 std::uint64_t TouchPanel::press_token(const TCVAction0 *action, const uuids::uuid &page) noexcept
 {
-    return (page_half_xor(page) << 1) ^ static_cast<std::uint64_t>(std::hash<const TCVAction0 *>{}(action));
+    return (page_hash(page) << 1) ^ static_cast<std::uint64_t>(std::hash<const TCVAction0 *>{}(action));
 }
 
 void TouchPanel::init()
