@@ -13,13 +13,13 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
-#include <spdlog/sinks/base_sink.h>
 
 #include "actions/core/action_host.h"
 #include "core/dom/action.h"
 #include "core/dom/address.h"
 #include "core/logging/sinks.h"
 #include "core/plugins/storage.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 
 namespace actiontest {
@@ -182,51 +182,15 @@ public:
         friend bool operator==(const Record &, const Record &) = default;
     };
 
-    ActionLog() { sink()->take(); }
+    ActionLog() { testsupport::take_logged_records(); }
 
     std::vector<Record> take() const
     {
         std::vector<Record> records;
-        for (const auto &line : sink()->take()) {
-            const json record = json::parse(line);
-            if (record.value("module", "") == "ACTIONS")
+        for (const auto &[level, record] : testsupport::take_logged_records())
+            if (record.is_object() && record.value("module", "") == "ACTIONS")
                 records.push_back({record.value("level", ""), record.value("message", "")});
-        }
         return records;
-    }
-
-private:
-    class Sink : public spdlog::sinks::base_sink<std::mutex> {
-    public:
-        std::vector<std::string> take()
-        {
-            std::lock_guard lock(mutex_);
-            return std::exchange(m_lines, {});
-        }
-
-    protected:
-        void sink_it_(const spdlog::details::log_msg &msg) override
-        {
-            spdlog::memory_buf_t buf;
-            formatter_->format(msg, buf);
-            m_lines.emplace_back(buf.data(), buf.size());
-        }
-        void flush_() override {}
-
-    private:
-        std::vector<std::string> m_lines;
-    };
-
-    // The logger is process-wide, so the sink is registered once for the whole program.
-    static const std::shared_ptr<Sink> &sink()
-    {
-        static const auto capture = [] {
-            auto s = std::make_shared<Sink>();
-            s->set_level(spdlog::level::trace);
-            logging::details::register_json_sink(s, std::chrono::microseconds(0));
-            return s;
-        }();
-        return capture;
     }
 };
 

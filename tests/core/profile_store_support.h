@@ -20,13 +20,13 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <spdlog/sinks/base_sink.h>
 
 #include "core/dom/action_tree.h"
 #include "core/dom/profile_folder.h"
 #include "core/logging/sinks.h"
 #include "core/profiles/storage.h"
 #include "core/util/uuid.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/test_support.h"
 
 namespace storetest {
@@ -43,9 +43,20 @@ public:
         std::string message;
     };
 
-    Logs() { sink()->take(); }
+    Logs() { take(); }
 
-    std::vector<entry> take() { return sink()->take(); }
+    // Records of info level and above, as the store's tests have always counted them.
+    std::vector<entry> take()
+    {
+        std::vector<entry> entries;
+        for (const auto &[level, record] : testsupport::take_logged_records()) {
+            if (level < spdlog::level::info || !record.is_object())
+                continue;
+            const int kind = level == spdlog::level::err ? 0 : level == spdlog::level::warn ? 1 : 2;
+            entries.push_back({kind, record.value("module", ""), record.value("message", "")});
+        }
+        return entries;
+    }
 
     // True when a message of the module and level equals the text.
     bool has(int level, const std::string &module, const std::string &text)
@@ -57,47 +68,11 @@ public:
     }
 
 private:
-    class capture : public spdlog::sinks::base_sink<std::mutex> {
-    public:
-        std::vector<entry> take()
-        {
-            std::lock_guard lock(mutex_);
-            return std::exchange(m_entries, {});
-        }
-
-    protected:
-        void sink_it_(const spdlog::details::log_msg &msg) override
-        {
-            spdlog::memory_buf_t buf;
-            formatter_->format(msg, buf);
-            const auto j = json::parse(std::string(buf.data(), buf.size()), nullptr, false);
-            if (j.is_discarded())
-                return;
-            const int level = msg.level == spdlog::level::err ? 0 : msg.level == spdlog::level::warn ? 1 : 2;
-            m_entries.push_back({level, j.value("module", ""), j.value("message", "")});
-        }
-        void flush_() override {}
-
-    private:
-        std::vector<entry> m_entries;
-    };
-
     std::vector<entry> take_all()
     {
-        for (auto &e : sink()->take())
+        for (auto &e : take())
             m_kept.push_back(std::move(e));
         return m_kept;
-    }
-
-    static const std::shared_ptr<capture> &sink()
-    {
-        static const auto instance = [] {
-            auto s = std::make_shared<capture>();
-            s->set_level(spdlog::level::info);
-            logging::details::register_json_sink(s, std::chrono::microseconds(0));
-            return s;
-        }();
-        return instance;
     }
 
     std::vector<entry> m_kept;

@@ -8,9 +8,8 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <nlohmann/json.hpp>
-#include <spdlog/sinks/base_sink.h>
 
-#include "core/logging/sinks.h"
+#include "support/log_capture.h"
 
 namespace keystest {
 
@@ -193,47 +192,10 @@ bool wait_until(const std::function<bool()> &done, std::chrono::milliseconds lim
     return true;
 }
 
-namespace {
-
-class CaptureSink : public spdlog::sinks::base_sink<std::mutex> {
-public:
-    std::vector<std::string> take()
-    {
-        std::lock_guard lock(mutex_);
-        return std::exchange(m_lines, {});
-    }
-
-protected:
-    void sink_it_(const spdlog::details::log_msg &msg) override
-    {
-        spdlog::memory_buf_t buf;
-        formatter_->format(msg, buf);
-        m_lines.emplace_back(buf.data(), buf.size());
-    }
-    void flush_() override {}
-
-private:
-    std::vector<std::string> m_lines;
-};
-
-const std::shared_ptr<CaptureSink> &capture()
-{
-    static const auto sink = [] {
-        auto s = std::make_shared<CaptureSink>();
-        s->set_level(spdlog::level::trace);
-        logging::details::register_json_sink(s, std::chrono::microseconds(0));
-        return s;
-    }();
-    return sink;
-}
-
-} // namespace
-
 std::vector<LogRecord> take_log(const std::string &module)
 {
     std::vector<LogRecord> records;
-    for (const auto &line : capture()->take()) {
-        const auto record = nlohmann::json::parse(line, nullptr, false);
+    for (const auto &[level, record] : testsupport::take_logged_records()) {
         if (record.is_object() && record.value("module", "") == module)
             records.push_back({record.value("level", ""), record.value("message", "")});
     }
