@@ -39,38 +39,14 @@ using namespace std::chrono_literals;
 
 constexpr tcv::Controller::Value keypad = tcv::Controller::Keypad;
 
-// Runs the event loop until the condition holds or the limit passes.
-bool wait_until(const std::function<bool()> &done, std::chrono::milliseconds limit = 20s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
+using testsupport::failure_of;
+using testsupport::wait_until;
 
 // Lets queued removals and pool jobs run out.
 void settle()
 {
     QThreadPool::globalInstance()->waitForDone();
     wait_until([] { return false; }, 50ms);
-}
-
-// The text of what the finished future threw; "cancelled" or "" otherwise.
-template <typename T>
-std::string failure_of(QFuture<T> future)
-{
-    try {
-        future.waitForFinished();
-    } catch (const std::exception &e) {
-        return e.what();
-    } catch (...) {
-        return "unknown exception";
-    }
-    return future.isCanceled() ? "cancelled" : "";
 }
 
 // Every file and folder below root with the content of each file: a picture of what is on disk.

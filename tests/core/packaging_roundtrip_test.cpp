@@ -30,6 +30,7 @@
 #include "core/util/path_checks.h"
 #include "tests/core/profile_store_support.h"
 #include "tests/core/restore_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -102,35 +103,14 @@ std::string unzip_member(const fs::path &archive, const std::string &member)
     return printed.out;
 }
 
-bool wait_until(const std::function<bool()> &done, std::chrono::milliseconds limit = 20s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
+using testsupport::failure_of;
+using testsupport::wait_until;
 
 // Lets queued removals and pool jobs run out.
 void settle()
 {
     QThreadPool::globalInstance()->waitForDone();
     wait_until([] { return false; }, 50ms);
-}
-
-// What the finished future threw, "cancelled", or "" when it delivered.
-template <typename T>
-std::string failure_of(QFuture<T> future)
-{
-    try {
-        future.waitForFinished();
-    } catch (const std::exception &e) {
-        return e.what();
-    }
-    return future.isCanceled() ? "cancelled" : "";
 }
 
 tcv::profiles::Storage::origin_resolver_t no_origins()

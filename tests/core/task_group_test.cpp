@@ -1,6 +1,7 @@
 #include "core/packaging/future_awaiter.h"
 #include "core/packaging/task_group.h"
 
+#include "support/test_support.h"
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QException>
@@ -20,18 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Runs the calling thread's event loop until done() holds or the limit passes.
-bool wait_until(const std::function<bool()> &done, std::chrono::milliseconds limit = 5s)
-{
-    QDeadlineTimer deadline(limit);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents();
-        QThread::msleep(1);
-    }
-    return true;
-}
+using testsupport::wait_until;
 
 // Lets events run for a while, for checks that something does not happen.
 void pump_for(std::chrono::milliseconds span)

@@ -74,16 +74,7 @@ inline QImage pixels(const tcv::hw::image_job_t &job)
     return job.render(job.identity);
 }
 
-inline bool wait_until(const std::function<bool()> &done, std::chrono::milliseconds limit = std::chrono::seconds(5))
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using testsupport::wait_until;
 
 inline std::filesystem::path write_png(const std::filesystem::path &path, QSize size, const QColor &colour)
 {

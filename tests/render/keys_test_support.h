@@ -16,6 +16,7 @@
 
 #include "actions/core/action0.h"
 #include "render/keys/configuration.h"
+#include "support/test_support.h"
 
 namespace keystest {
 
@@ -100,8 +101,7 @@ bool near(const QColor &a, const QColor &b, int tolerance = 8);
 // The rows and columns that hold pixels of at least the alpha; invalid when none.
 QRect ink_bounds(const QImage &image, int minAlpha = 128);
 
-// Runs the event loop until the predicate holds or the time is up; answers the predicate.
-bool wait_until(const std::function<bool()> &done, std::chrono::milliseconds limit = std::chrono::seconds(5));
+using testsupport::wait_until;
 
 // Log records (level, message) of one module since the last take.
 struct LogRecord {

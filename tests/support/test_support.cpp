@@ -1,8 +1,10 @@
 #include "support/test_support.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
+#include <QThread>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -64,6 +66,18 @@ ProcessResult run_python(const std::string &script, const std::vector<std::strin
     result.out = process.readAllStandardOutput().toStdString();
     result.err = process.readAllStandardError().toStdString();
     return result;
+}
+
+bool wait_until(const std::function<bool()> &done, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
 }
 
 } // namespace testsupport

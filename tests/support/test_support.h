@@ -1,9 +1,14 @@
 #pragma once
 // Small helpers the test programs share.
 
+#include <chrono>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <QFuture>
 
 namespace testsupport {
 
@@ -34,5 +39,23 @@ struct ProcessResult {
     std::string err;
 };
 ProcessResult run_python(const std::string &script, const std::vector<std::string> &args = {});
+
+// Runs the calling thread's event loop until done() holds or the limit passes; done()'s last
+// answer. With a condition that never holds it lets events run for the whole limit.
+bool wait_until(const std::function<bool()> &done, std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+// What the finished future threw, "cancelled", or "" when it delivered.
+template <typename T>
+std::string failure_of(QFuture<T> future)
+{
+    try {
+        future.waitForFinished();
+    } catch (const std::exception &e) {
+        return e.what();
+    } catch (...) {
+        return "unknown exception";
+    }
+    return future.isCanceled() ? "cancelled" : "";
+}
 
 } // namespace testsupport
