@@ -14,8 +14,6 @@
 namespace tcv::viewmodels {
 
 namespace {
-constexpr int both_images = 17;
-constexpr int device_image = 16;
 constexpr int latency_ms = 50;
 } // namespace
 
@@ -197,7 +195,7 @@ void Encoder::relayout_cell(const tcv::Coordinates &cell, bool stacked)
     const auto action = action_at(cell);
     if (action)
         feedbacks->applyLayout(action, base_path(*action));
-    reload_icon(cell, device_image);
+    reload_icon(cell, refresh::device);
     if (stacked && action)
         feedbacks->probeScroll(cell, "title");
     resume_strip();
@@ -235,7 +233,7 @@ void Encoder::unload_cell(const tcv::Coordinates &cell, bool deleting)
         action.reset();
         live_actions.release(stored);
     }
-    reload_icon(cell, both_images);
+    reload_icon(cell, refresh::both);
     resume_strip();
 }
 
@@ -252,7 +250,7 @@ bool Encoder::load_action(const tcv::Coordinates &cell)
     if (auto action = make_action(mapped)) {
         pause_strip();
         place_action(cell, action);
-        reload_icon(cell, both_images);
+        reload_icon(cell, refresh::both);
         resume_strip();
         action->willAppear();
     }
@@ -323,7 +321,7 @@ void Encoder::switch_profile(const tcv::dom::Profile *page, int)
         feedbacks->composer().releaseViewHold(true);
     }
     emit all_icons_changed(address.device_id, refresh::canvas);
-    reload_background(both_images);
+    reload_background(refresh::both);
     sync_route();
     resume_strip();
     for_each_action([](std::shared_ptr<TCVAction0> action) { action->willAppear(); });

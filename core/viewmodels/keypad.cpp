@@ -13,8 +13,7 @@ namespace tcv::viewmodels {
 
 namespace {
 
-constexpr int both_images = 17;
-constexpr int device_image_again = 0x20010;
+constexpr int device_image_again = refresh::device | refresh::keep_binding;
 constexpr int pressed_paint_flags = 12;
 
 } // namespace
@@ -134,7 +133,7 @@ bool Keypad::load_action(const tcv::Coordinates &position)
         m_keyActions[position] = action;
         m_pressTokens[position] = 0;
         action->restoreRuntimeState();
-        reload_icon(position, both_images);
+        reload_icon(position, refresh::both);
         if (!is_pinned(action.get()))
             action->willAppear();
     }
@@ -161,7 +160,7 @@ void Keypad::unbind(const tcv::Coordinates &position, bool deleting, bool refres
         prune(stored);
     }
     if (refresh)
-        reload_icon(position, both_images);
+        reload_icon(position, refresh::both);
 }
 
 bool Keypad::unload_action(const tcv::Coordinates &position)
@@ -484,8 +483,8 @@ void Keypad::switch_profile(const tcv::dom::Profile *page, int)
         adapter->purgeImageUploads(-1);
     composer_next_generation();
     for_each_action([](std::shared_ptr<TCVAction0> action) { action->restoreRuntimeState(); });
-    reload_background(both_images);
-    reload_icons(both_images);
+    reload_background(refresh::both);
+    reload_icons(refresh::both);
     for_each_action([this](std::shared_ptr<TCVAction0> action) {
         if (!is_pinned(action.get()))
             action->willAppear();

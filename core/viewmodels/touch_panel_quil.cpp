@@ -18,7 +18,6 @@ namespace {
 constexpr tcv::Coordinates left_sensor{0, 0};
 constexpr tcv::Coordinates info_bar{1, 0};
 constexpr tcv::Coordinates right_sensor{2, 0};
-constexpr int both_images = 0x11;
 constexpr int switch_images = 0x10011;
 constexpr int info_bar_surface = 3;
 constexpr int latency_ms = 50;
@@ -189,7 +188,7 @@ bool Quil::load_action(const tcv::Coordinates &position)
     m_pressTokens[position] = 0;
     show_info_bar_layout(action->address());
     action->willAppear();
-    reload_icon(position, both_images);
+    reload_icon(position, refresh::both);
     return true;
 }
 
@@ -363,7 +362,7 @@ void Quil::switch_profile(const tcv::dom::Profile *page, int)
         address.page = page->UUID;
     load_action(info_bar);
     reload_icons(switch_images);
-    reload_background(both_images);
+    reload_background(refresh::both);
     start_latency_timer();
 }
 

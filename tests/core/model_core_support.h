@@ -15,6 +15,7 @@
 #include "core/dom/profile_folder.h"
 #include "core/profiles/storage.h"
 #include "core/util/uuid.h"
+#include "tests/core/profile_store_support.h"
 #include "tests/support/test_support.h"
 
 namespace coretest {
@@ -95,17 +96,7 @@ public:
     }
 
     // Writes every manifest of the profile, indented (the store writes them compact).
-    static void write(const tcv::dom::Umbrella &u)
-    {
-        tcv::options_t readable;
-        readable.set(tcv::readable_output_bit);
-        for (const auto &[id, p] : u.Pages.profiles)
-            tcv::profiles::visit_profile_tree(p, [&](const tcv::dom::Profile &each) {
-                fs::create_directories(each.folder);
-                ASSERT_TRUE(tcv::export_profile(each, readable));
-            });
-        ASSERT_TRUE(tcv::export_umbrella(u, readable));
-    }
+    static void write(const tcv::dom::Umbrella &u) { storetest::write_readable(u); }
 
     // Whether the store has written the page's manifest since the test wrote it.
     static bool rewritten(const tcv::dom::Profile &page)

@@ -118,17 +118,7 @@ protected:
     }
 
     // Writes every manifest, indented.
-    static void write(const tcv::dom::Umbrella &u)
-    {
-        tcv::options_t readable;
-        readable.set(tcv::readable_output_bit);
-        for (const auto &[id, p] : u.Pages.profiles)
-            tcv::profiles::visit_profile_tree(p, [&](const tcv::dom::Profile &each) {
-                fs::create_directories(each.folder);
-                ASSERT_TRUE(tcv::export_profile(each, readable));
-            });
-        ASSERT_TRUE(tcv::export_umbrella(u, readable));
-    }
+    static void write(const tcv::dom::Umbrella &u) { storetest::write_readable(u); }
 
     bool loaded_with_root()
     {

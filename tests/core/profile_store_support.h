@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/dom/action_tree.h"
+#include "core/dom/export_options.h"
 #include "core/dom/profile_folder.h"
 #include "core/logging/sinks.h"
 #include "core/profiles/storage.h"
@@ -77,6 +78,19 @@ private:
 
     std::vector<entry> m_kept;
 };
+
+// Writes every manifest of the profile, indented (the store itself writes them compact).
+inline void write_readable(const tcv::dom::Umbrella &u)
+{
+    tcv::options_t readable;
+    readable.set(tcv::readable_output_bit);
+    for (const auto &[id, p] : u.Pages.profiles)
+        tcv::profiles::visit_profile_tree(p, [&](const tcv::dom::Profile &each) {
+            fs::create_directories(each.folder);
+            ASSERT_TRUE(tcv::export_profile(each, readable));
+        });
+    ASSERT_TRUE(tcv::export_umbrella(u, readable));
+}
 
 inline constexpr const char folder_type[] = "com.orvane.tactiva.profile.openchild";
 inline constexpr const char back_type[] = "com.orvane.tactiva.profile.backtoparent";
