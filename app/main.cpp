@@ -3,8 +3,8 @@
 #include <QCommandLineParser>
 #include <QStringList>
 
-#include "core/logging/log_files.h"
-#include "core/logging/logging.h"
+#include "core/base/logging/log_files.h"
+#include "core/base/logging/logging.h"
 
 int main(int argc, char **argv)
 {

@@ -13,7 +13,7 @@
 #include <lz4.h>
 #include <turbojpeg.h>
 
-#include "core/util/device_image.h"
+#include "core/base/util/device_image.h"
 #include "platform/lzfse.h"
 
 namespace {

@@ -8,10 +8,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "core/dom/action_tree.h"
-#include "core/dom/profile_folder.h"
-#include "core/profiles/storage.h"
-#include "core/util/uuid.h"
+#include "core/model/dom/action_tree.h"
+#include "core/model/dom/profile_folder.h"
+#include "core/model/profiles/storage.h"
+#include "core/base/util/uuid.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QCryptographicHash>
 #include <QByteArray>
 
-#include "core/dom/address.h"
+#include "core/model/dom/address.h"
 
 TCVAction0::TCVAction0(const tcv::dom::Action &definition, const tcv::dom::Action &action, bool isInMultiAction)
     : m_definition(definition), m_action(action), m_isInMultiAction(isInMultiAction)

@@ -24,9 +24,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/dom/action.h"
-#include "core/dom/address.h"
-#include "core/dom/title_style.h"
+#include "core/model/dom/action.h"
+#include "core/model/dom/address.h"
+#include "core/model/dom/title_style.h"
 
 namespace tcv::hw {
 struct ctrlState_t; // an input record of the device layer

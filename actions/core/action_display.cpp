@@ -6,7 +6,7 @@
 
 #include "actions/core/action0.h"
 #include "actions/core/action_host.h"
-#include "core/util/key_image.h"
+#include "core/base/util/key_image.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/util/uuid.h"
+#include "core/base/util/uuid.h"
 
 namespace tcv {
 struct Address;

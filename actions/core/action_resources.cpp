@@ -8,9 +8,9 @@
 
 #include "actions/core/action0.h"
 #include "actions/core/action_host.h"
-#include "core/logging/logging.h"
-#include "core/plugins/storage.h"
-#include "core/resources/resources.h"
+#include "core/base/logging/logging.h"
+#include "core/model/plugins/storage.h"
+#include "core/model/resources/resources.h"
 
 namespace fs = std::filesystem;
 

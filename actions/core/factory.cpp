@@ -5,7 +5,7 @@
 
 #include "actions/builtin/page_navigation.h"
 #include "actions/core/placeholders.h"
-#include "core/plugins/storage.h"
+#include "core/model/plugins/storage.h"
 
 namespace tcv::actions {
 namespace {

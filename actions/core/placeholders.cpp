@@ -6,7 +6,7 @@
 #include <QVariantList>
 
 #include "actions/core/core_notifier.h"
-#include "ui/kit/application_information.h"
+#include "core/base/util/application_information.h"
 
 namespace {
 

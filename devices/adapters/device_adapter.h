@@ -9,7 +9,7 @@
 
 #include <QtPlugin>
 
-#include "render/keys/image_job.h"
+#include "devices/hw/image_job.h"
 
 class QImage;
 class QPoint;

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <stdexcept>
 
-#include "core/logging/logging.h"
+#include "core/base/logging/logging.h"
 #include "plugins/crypto/detail/openssl_primitives.h"
 #include "plugins/crypto/detail/vault_keys.h"
 

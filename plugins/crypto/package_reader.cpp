@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 #include <openssl/evp.h>
 
-#include "core/logging/logging.h"
+#include "core/base/logging/logging.h"
 #include "plugins/crypto/detail/openssl_primitives.h"
 #include "plugins/crypto/package_format.h"
 

@@ -5,7 +5,7 @@
 
 #include <QMutexLocker>
 
-#include "core/logging/logging.h"
+#include "core/base/logging/logging.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QVariantList>
 
-#include "core/logging/logging.h"
+#include "core/base/logging/logging.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QMutexLocker>
 #include <QPainter>
 
-#include "core/util/path_checks.h"
+#include "core/base/util/path_checks.h"
 
 using namespace feedback_values;
 

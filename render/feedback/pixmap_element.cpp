@@ -7,9 +7,9 @@
 #include <QImageReader>
 #include <QPainter>
 
-#include "core/util/device_image_data_url.h"
-#include "core/util/file_types.h"
-#include "core/util/path_checks.h"
+#include "core/base/util/device_image_data_url.h"
+#include "core/base/util/file_types.h"
+#include "core/base/util/path_checks.h"
 #include "render/feedback/effect_pipeline.h"
 #include "render/feedback/svg_fill.h"
 

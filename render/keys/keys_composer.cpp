@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "actions/core/action0.h"
-#include "core/logging/logging.h"
+#include "core/base/logging/logging.h"
 #include "render/keys/image_layers.h"
 #include "render/keys/key_entry.h"
 #include "render/keys/still_image_layers.h"

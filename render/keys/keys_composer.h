@@ -28,11 +28,11 @@
 #include <QSize>
 #include <QThread>
 
-#include "core/dom/title_style.h"
-#include "core/util/thread_pool.h"
+#include "core/model/dom/title_style.h"
+#include "core/base/util/thread_pool.h"
 #include "render/keys/bit_set.h"
 #include "render/keys/configuration.h"
-#include "render/keys/image_job.h"
+#include "devices/hw/image_job.h"
 #include "render/keys/layer.h"
 #include "render/keys/waker.h"
 

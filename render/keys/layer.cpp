@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "core/util/key_image.h"
+#include "core/base/util/key_image.h"
 #include "render/keys/configuration.h"
 
 namespace KeysComposer {

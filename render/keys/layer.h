@@ -10,7 +10,7 @@
 
 #include <QImage>
 
-#include "render/keys/image_job.h"
+#include "devices/hw/image_job.h"
 
 class QPainter;
 class TCVAction0;

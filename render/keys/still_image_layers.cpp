@@ -7,7 +7,7 @@
 #include <QPainter>
 
 #include "actions/core/action0.h"
-#include "core/util/thread_pool.h"
+#include "core/base/util/thread_pool.h"
 #include "render/keys/configuration.h"
 #include "render/keys/waker.h"
 

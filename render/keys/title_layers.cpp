@@ -9,7 +9,7 @@
 #include <QTextOption>
 
 #include "actions/core/action0.h"
-#include "core/dom/controller_kind.h"
+#include "core/model/dom/controller_kind.h"
 #include "render/keys/configuration.h"
 #include "render/keys/title_style_font.h"
 

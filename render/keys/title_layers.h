@@ -9,7 +9,7 @@
 #include <QColor>
 #include <QFont>
 
-#include "core/dom/title_style.h"
+#include "core/model/dom/title_style.h"
 #include "render/keys/layer.h"
 
 namespace KeysComposer {

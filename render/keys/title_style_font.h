@@ -3,7 +3,7 @@
 
 #include <QFont>
 
-#include "core/dom/title_style.h"
+#include "core/model/dom/title_style.h"
 
 namespace tcv {
 

@@ -4,7 +4,7 @@
 
 #include "action_test_support.h"
 #include "actions/core/action0.h"
-#include "core/util/key_image.h"
+#include "core/base/util/key_image.h"
 
 using namespace actiontest;
 

@@ -5,7 +5,7 @@
 
 #include "action_test_support.h"
 #include "actions/core/action0.h"
-#include "core/resources/resources.h"
+#include "core/model/resources/resources.h"
 
 using namespace actiontest;
 

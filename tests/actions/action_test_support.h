@@ -15,10 +15,10 @@
 #include <nlohmann/json.hpp>
 
 #include "actions/core/action_host.h"
-#include "core/dom/action.h"
-#include "core/dom/address.h"
-#include "core/logging/sinks.h"
-#include "core/plugins/storage.h"
+#include "core/model/dom/action.h"
+#include "core/model/dom/address.h"
+#include "core/base/logging/sinks.h"
+#include "core/model/plugins/storage.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"
 

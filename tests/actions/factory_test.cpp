@@ -6,7 +6,7 @@
 #include "actions/builtin/page_navigation.h"
 #include "actions/core/factory.h"
 #include "actions/core/placeholders.h"
-#include "core/resources/resources.h"
+#include "core/model/resources/resources.h"
 
 using namespace actiontest;
 

@@ -15,7 +15,7 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/sinks/base_sink.h>
 
-#include "core/logging/sinks.h"
+#include "core/base/logging/sinks.h"
 #include "render/feedback/json_variant.h"
 
 namespace feedbacktest {

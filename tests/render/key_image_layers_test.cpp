@@ -6,7 +6,7 @@
 #include <QImageReader>
 #include <QPainter>
 
-#include "core/util/thread_pool.h"
+#include "core/base/util/thread_pool.h"
 #include "keys_test_support.h"
 #include "render/keys/configuration.h"
 #include "render/keys/image_layers.h"

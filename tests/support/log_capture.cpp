@@ -7,7 +7,7 @@
 
 #include <spdlog/sinks/base_sink.h>
 
-#include "core/logging/sinks.h"
+#include "core/base/logging/sinks.h"
 
 namespace testsupport {
 namespace {

@@ -1,4 +1,0 @@
-#pragma once
-// The option bits that the manifest writers take; they are the profile store's copy options.
-
-#include "core/profiles/clone_options.h"

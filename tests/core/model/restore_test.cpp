@@ -1,0 +1,322 @@
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/model/dom/backup_archive.h"
+#include "core/model/dom/backup_zip.h"
+#include "core/model/packaging/restore.h"
+#include "core/model/profiles/storage.h"
+#include "core/model/resources/resources.h"
+#include "profile_store_support.h"
+#include "restore_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using restoretest::names_in;
+using restoretest::tree;
+using restoretest::write_image;
+using restoretest::write_profile;
+using tcv::packaging::FolderSwapJournal;
+using tcv::packaging::restore_backup;
+using tcv::packaging::swap_in_folder;
+using testsupport::write_file;
+
+const std::vector<std::string> live_folders{"Profiles", "Resources"};
+
+class BackupRestore : public testing::Test {
+protected:
+    testsupport::TempDir dir;
+    restoretest::TempFolderOverride temp{dir / "tmp"};
+    fs::path data = dir / "data";
+    fs::path live_profiles = data / "Profiles";
+    fs::path live_resources = data / "Resources";
+    fs::path archive = dir / "backup.tactivaProfilesBackup";
+
+    // Loading a profile asks the resolver about each action; a throw that is no std::exception
+    // stands for an interruption that nothing on the way catches.
+    bool interrupt = false;
+    tcv::profiles::Storage store{storetest::test_factory(),
+                                 [this](const std::string &) -> std::optional<tcv::dom::ActionOrigin> {
+                                     if (interrupt)
+                                         throw 42;
+                                     return std::nullopt;
+                                 }};
+    tcv::resources::Resources resources;
+    storetest::Logs logs;
+
+    uuids::uuid work_profile;
+    uuids::uuid work_sound = uuids::random_uuid();
+    uuids::uuid later_sound = uuids::random_uuid();
+
+    void SetUp() override
+    {
+        work_profile = write_profile(live_profiles, "D1", "31VLU4401", "Work", [](const fs::path &page) {
+                           return std::vector{restoretest::make_action("com.example.key",
+                                                                       write_image(page, "key.png", "PNG key"))};
+                       }).umbrella.UUID;
+        ASSERT_TRUE(store.set_profiles_folder(live_profiles));
+        ASSERT_TRUE(store.load_all());
+        resources.set_path(live_resources);
+        ASSERT_TRUE(resources.load());
+        write_file(dir / "work.wav", "RIFF work");
+        ASSERT_TRUE(resources.add_file(work_sound, dir / "work.wav"));
+        logs.take();
+    }
+
+    // Profile uuid -> device id and name, as the store holds them.
+    std::map<uuids::uuid, std::string> stored_profiles() const
+    {
+        std::map<uuids::uuid, std::string> profiles;
+        for (const auto *device : store.devices({}))
+            for (const auto &[uuid, umbrella] : device->umbrellas)
+                profiles[uuid] = device->id + ": " + umbrella.Name;
+        return profiles;
+    }
+
+    // The live content after the backup was taken: a renamed profile, another one, another sound.
+    void change_live_content()
+    {
+        ASSERT_TRUE(store.set_umbrella_name(work_profile, "Renamed"));
+        const auto games = write_profile(live_profiles, "D2", "31VLU4401", "Games", [](const fs::path &) {
+            return std::vector{restoretest::make_action("com.example.play")};
+        });
+        ASSERT_FALSE(store.load_and_attach(games.umbrella.folder).is_nil());
+        write_file(dir / "later.wav", "RIFF later");
+        ASSERT_TRUE(resources.add_file(later_sound, dir / "later.wav"));
+    }
+
+    struct live_state {
+        std::map<std::string, std::string> profiles_folder, resources_folder;
+        std::map<uuids::uuid, std::string> store;
+        bool operator==(const live_state &) const = default;
+    };
+
+    live_state state() const { return {tree(live_profiles), tree(live_resources), stored_profiles()}; }
+
+    // Nothing of the restore is left: no parked sibling of a live folder, no temporary folder.
+    void expect_no_leftovers() const
+    {
+        EXPECT_EQ(names_in(data), live_folders);
+        EXPECT_TRUE(names_in(dir / "tmp").empty());
+    }
+};
+
+TEST_F(BackupRestore, BringsBackTheBackedUpProfilesAndResources)
+{
+    ASSERT_TRUE(tcv::packaging::create_backup(live_profiles, live_resources, archive));
+    const live_state backed_up = state();
+    change_live_content();
+    ASSERT_NE(state(), backed_up);
+
+    EXPECT_TRUE(restore_backup(store, resources, archive));
+
+    EXPECT_EQ(state(), backed_up);
+    EXPECT_EQ(testsupport::read_file(resources.find(work_sound)), "RIFF work");
+    EXPECT_TRUE(resources.find(later_sound).empty());
+    const auto *umbrella = store.find_umbrella_record(work_profile);
+    ASSERT_NE(umbrella, nullptr);
+    const auto &page = umbrella->Pages.profiles.begin()->second;
+    const auto &key = page.Controllers.at(tcv::Controller::Keypad).Actions.at({0, 0});
+    EXPECT_EQ(testsupport::read_file(key.States.at(0).Image), "PNG key");
+    EXPECT_TRUE(fs::path(key.States.at(0).Image).string().starts_with(live_profiles.string()));
+    expect_no_leftovers();
+}
+
+TEST_F(BackupRestore, FailureAfterBothSwapsPutsThePreviousFoldersBack)
+{
+    // The profiles load, then the resources manifest does not: both swaps have to be undone.
+    const fs::path other = dir / "other";
+    write_profile(other / "Profiles", "D9", "31VLU4401", "Other", [](const fs::path &) {
+        return std::vector{restoretest::make_action("com.example.other")};
+    });
+    write_file(other / "Resources" / "manifest.json", "{ not json");
+    ASSERT_TRUE(tcv::packaging::create_backup(other / "Profiles", other / "Resources", archive));
+    const live_state before = state();
+
+    EXPECT_FALSE(restore_backup(store, resources, archive));
+
+    EXPECT_TRUE(logs.has(0, "packaging", "Failed to load backup data into storage"));
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(testsupport::read_file(resources.find(work_sound)), "RIFF work");
+    expect_no_leftovers();
+}
+
+TEST_F(BackupRestore, RefusedArchivesChangeNothing)
+{
+    const fs::path source = dir / "source";
+    const auto zip_source = [&] { ASSERT_FALSE(tcv::packaging::write_archive(source, archive)); };
+    const auto other_profile = [&](const fs::path &root) {
+        write_profile(root, "D9", "31VLU4401", "Other", [](const fs::path &) {
+            return std::vector{restoretest::make_action("com.example.other")};
+        });
+    };
+    struct refused {
+        const char *name;
+        std::function<void()> make;
+        const char *message;
+    };
+    const std::vector<refused> cases{
+        {"not a zip archive", [&] { write_file(archive, "not a zip archive"); }, "ZIP: Failed to open archive"},
+        {"resources without profiles",
+         [&] {
+             write_file(source / "Resources" / "manifest.json", R"({"resources":null})");
+             zip_source();
+         },
+         "No valid profile data found"},
+        {"a file in the place of the profiles folder",
+         [&] {
+             write_file(source / "Profiles", "not a folder");
+             zip_source();
+         },
+         "No valid profile data found"},
+        {"a file in the place of the resources folder",
+         [&] {
+             other_profile(source / "Profiles");
+             write_file(source / "Resources", "not a folder");
+             zip_source();
+         },
+         "No valid resource data found"},
+    };
+    const live_state before = state();
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.name);
+        fs::remove_all(source);
+        fs::remove(archive);
+        each.make();
+        storetest::Logs logs; // this case's records only
+
+        EXPECT_FALSE(restore_backup(store, resources, archive));
+
+        EXPECT_TRUE(logs.has(0, "packaging", each.message));
+        EXPECT_EQ(state(), before);
+        expect_no_leftovers();
+    }
+}
+
+TEST_F(BackupRestore, OlderLayoutWithProfileFoldersAtTheRoot)
+{
+    // Profile folders at the archive's root, one with its extension in capitals, and no resources.
+    const fs::path source = dir / "source";
+    const auto old = write_profile(source, "D7", "31VLU4401", "Old", [](const fs::path &page) {
+        return std::vector{restoretest::make_action("com.example.old", write_image(page, "old.png", "PNG old"))};
+    });
+    fs::path capitals = old.umbrella.folder;
+    capitals.replace_extension(".TAPROFILE");
+    fs::rename(old.umbrella.folder, capitals);
+    write_file(source / "notes.txt", "not a profile");
+    ASSERT_FALSE(tcv::packaging::write_archive(source, archive));
+
+    EXPECT_TRUE(restore_backup(store, resources, archive));
+
+    EXPECT_EQ(stored_profiles(), (std::map<uuids::uuid, std::string>{{old.umbrella.UUID, "D7: Old"}}));
+    EXPECT_EQ(names_in(live_profiles), std::vector<std::string>{capitals.filename().string()});
+    EXPECT_TRUE(resources.find(work_sound).empty());
+    EXPECT_EQ(names_in(live_resources), std::vector<std::string>{"manifest.json"});
+    expect_no_leftovers();
+}
+
+TEST_F(BackupRestore, InterruptionUndoesTheSwapsWithoutReloading)
+{
+    // An interruption that is no std::exception still undoes the journal and removes the
+    // temporary folder on its way out, but leaves reloading the stores to whoever catches it.
+    ASSERT_TRUE(tcv::packaging::create_backup(live_profiles, live_resources, archive));
+    change_live_content();
+    const live_state before = state();
+    interrupt = true;
+
+    EXPECT_THROW(restore_backup(store, resources, archive), int);
+
+    EXPECT_EQ(tree(live_profiles), before.profiles_folder);
+    EXPECT_EQ(tree(live_resources), before.resources_folder);
+    EXPECT_TRUE(store.devices({}).empty());
+    expect_no_leftovers();
+
+    interrupt = false;
+    ASSERT_TRUE(store.load_all());
+    EXPECT_EQ(stored_profiles(), before.store);
+}
+
+TEST(FolderSwapJournal, UndoesItsSwapsUnlessCommitted)
+{
+    testsupport::TempDir dir;
+    const fs::path live = dir / "live", incoming = dir / "incoming";
+    const std::map<std::string, std::string> old_content{{"a", "old"}}, new_content{{"a", "new"}};
+    const auto reset = [&] {
+        fs::remove_all(dir.path());
+        write_file(live / "a", "old");
+        write_file(incoming / "a", "new");
+    };
+
+    reset();
+    {
+        FolderSwapJournal journal;
+        swap_in_folder(journal, incoming, live);
+        EXPECT_EQ(tree(live), new_content);
+        ASSERT_EQ(journal.swaps().size(), 1u);
+        EXPECT_EQ(tree(journal.swaps()[0].backup), old_content);
+        EXPECT_EQ(journal.swaps()[0].backup.parent_path(), dir.path());
+    }
+    EXPECT_EQ(tree(live), old_content);
+    EXPECT_EQ(tree(incoming), new_content);
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"incoming", "live"}));
+
+    reset();
+    fs::path backup;
+    {
+        FolderSwapJournal journal;
+        swap_in_folder(journal, incoming, live);
+        backup = journal.swaps()[0].backup;
+        journal.commit();
+    }
+    EXPECT_EQ(tree(live), new_content);
+    EXPECT_EQ(tree(backup), old_content);
+    EXPECT_FALSE(fs::exists(incoming));
+
+    // A live folder that is missing has nothing to keep; undoing leaves it missing again.
+    reset();
+    fs::remove_all(live);
+    {
+        FolderSwapJournal journal;
+        swap_in_folder(journal, incoming, live);
+        EXPECT_EQ(tree(live), new_content);
+    }
+    EXPECT_FALSE(fs::exists(live));
+    EXPECT_EQ(tree(incoming), new_content);
+}
+
+TEST(FolderSwapJournal, CopyBrokenOffAcrossFileSystemsLeavesThePreviousFolder)
+{
+    // Between file systems the new content is copied; a copy that breaks off (here at a pipe,
+    // which cannot be copied) must not stay behind as the live folder.
+    testsupport::TempDir dir;
+    struct stat shm_stat {}, dir_stat {};
+    if (::stat("/dev/shm", &shm_stat) != 0 || ::stat(dir.path().c_str(), &dir_stat) != 0 ||
+        shm_stat.st_dev == dir_stat.st_dev)
+        GTEST_SKIP() << "needs /dev/shm on another file system than the temporary folder";
+    const fs::path incoming = fs::path("/dev/shm") / tcv::make_uuid_string();
+    write_file(incoming / "a", "new");
+    write_file(incoming / "b", "new");
+    ASSERT_EQ(::mkfifo((incoming / "pipe").c_str(), 0600), 0);
+    const fs::path live = dir / "live";
+    write_file(live / "a", "old");
+
+    {
+        FolderSwapJournal journal;
+        EXPECT_ANY_THROW(swap_in_folder(journal, incoming, live));
+    }
+
+    EXPECT_EQ(tree(live), (std::map<std::string, std::string>{{"a", "old"}}));
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"live"});
+    EXPECT_EQ(names_in(incoming), (std::vector<std::string>{"a", "b", "pipe"}));
+    fs::remove_all(incoming);
+}
+
+} // namespace
