@@ -13,8 +13,9 @@ pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
 pkg_check_modules(LZ4 REQUIRED IMPORTED_TARGET liblz4)
 
 # BLAKE3: Debian ships the reference C implementation only as crate sources.
+# When several crate versions are installed, the newest by version order wins (1.10.0 over 1.9.0).
 file(GLOB BLAKE3_DIRS LIST_DIRECTORIES true /usr/share/cargo/registry/blake3-*/c)
-list(SORT BLAKE3_DIRS)
+list(SORT BLAKE3_DIRS COMPARE NATURAL)
 list(POP_BACK BLAKE3_DIRS BLAKE3_C_DIR)
 if(NOT EXISTS "${BLAKE3_C_DIR}/blake3.c")
   message(FATAL_ERROR "BLAKE3 C sources not found; run scripts/setup.sh")
