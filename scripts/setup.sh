@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   g++ cmake ninja-build ccache pkg-config git python3 python3-cryptography xvfb xauth
+  # sanitizer run-times for scripts/test.sh --sanitize (g++ brings them; named so they stay)
+  libasan8 libubsan1 libtsan2
   # Qt 6
   qt6-base-dev qt6-websockets-dev qt6-webengine-dev qt6-webchannel-dev qt6-multimedia-dev
   qt6-svg-dev qt6-declarative-dev qt6-positioning-dev qt6-tools-dev libqt6opengl6-dev
@@ -21,18 +23,40 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 
-missing=()
-for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
+find_missing() {
+  local installed
+  installed=" $(dpkg-query -W -f='${db:Status-Abbrev}${Package} ' "${PACKAGES[@]}" 2>/dev/null || true) "
+  missing=()
+  for p in "${PACKAGES[@]}"; do
+    [[ "$installed" == *" ii $p "* ]] || missing+=("$p")
+  done
+}
 
-if ((${#missing[@]})); then
-  echo "setup: installing ${missing[*]}"
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -q
-  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+find_missing
+((${#missing[@]})) || exit 0
+
+# Two set-ups at once on one machine take turns; the later one then finds what the earlier
+# one installed. /run/lock is writable by everyone, so this works with sudo too.
+exec 9>>/run/lock/tactiva-setup.lock
+flock -w 1800 9
+find_missing
+((${#missing[@]})) || exit 0
+
+echo "setup: installing ${missing[*]}"
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+# Another package manager may hold apt's locks: wait for it instead of failing. apt-get waits for
+# the dpkg lock by itself with this option; for the package lists' lock `update` does not, so
+# it is tried again while that lock is the only trouble.
+lock_wait=(-o DPkg::Lock::Timeout=600)
+deadline=$((SECONDS + 600))
+until output="$($SUDO apt-get "${lock_wait[@]}" update -q 2>&1)"; do
+  if ! grep -q "Could not get lock" <<<"$output" || ((SECONDS >= deadline)); then
+    printf '%s\n' "$output" >&2
+    exit 1
+  fi
+  echo "setup: waiting for another package manager to finish"
+  sleep 5
+done
+$SUDO apt-get "${lock_wait[@]}" install -y -q --no-install-recommends "${missing[@]}"
