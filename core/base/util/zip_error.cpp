@@ -21,6 +21,8 @@ std::string_view error_text(error_code code)
         return "unsupported compression method or feature";
     case error_code::cancelled:
         return "operation cancelled";
+    case error_code::too_large:
+        return "member or archive exceeds the size limit";
     }
     return "unknown error";
 }

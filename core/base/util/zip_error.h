@@ -16,6 +16,7 @@ enum class error_code : int {
     bad_password = 5,
     unsupported = 6,
     cancelled = 7,
+    too_large = 8,
 };
 
 // The fixed text of a code; "unknown error" for any value outside the list.

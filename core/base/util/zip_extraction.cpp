@@ -1,7 +1,9 @@
 #include "core/base/util/zip_extraction.h"
 
+#include "core/base/util/file_modes.h"
 #include "core/base/util/path_helpers.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -42,7 +44,8 @@ struct FileCloser {
 
 } // namespace
 
-Extraction::Extraction(zip_t *archive, fs::path base) : m_archive(archive), m_base(std::move(base))
+Extraction::Extraction(zip_t *archive, fs::path base, const Limits &limits)
+    : m_archive(archive), m_base(std::move(base)), m_limits(limits)
 {
     std::error_code ec;
     m_real_base = fs::weakly_canonical(m_base, ec);
@@ -98,16 +101,29 @@ result<void> Extraction::make_directory(const Member &member, const fs::path &de
     fs::create_directories(dest, ec);
     if (ec || !fs::is_directory(dest, ec))
         return std::unexpected(write_error(member.entry.name));
+    fs::permissions(dest, tcv::normalized_mode(fs::perms::none, true), fs::perm_options::replace, ec);
+    if (ec)
+        return std::unexpected(write_error(member.entry.name));
     return {};
 }
 
-result<void> Extraction::write_file(const Member &member, const fs::path &dest) const
+result<void> Extraction::read_counted(const Member &member, std::uint64_t max_bytes, const byte_sink &sink)
+{
+    const std::uint64_t left = m_limits.total_bytes - std::min(m_extracted, m_limits.total_bytes);
+    return read_member(m_archive, member, std::min(max_bytes, left),
+                       [&](std::span<const std::uint8_t> bytes) -> result<void> {
+                           m_extracted += bytes.size();
+                           return sink(bytes);
+                       });
+}
+
+result<void> Extraction::write_file(const Member &member, const fs::path &dest)
 {
     const std::string &name = member.entry.name;
     std::unique_ptr<std::FILE, FileCloser> out(std::fopen(dest.c_str(), "wb"));
     if (!out)
         return std::unexpected(write_error(name));
-    auto copied = read_member(m_archive, member, [&](std::span<const std::uint8_t> bytes) -> result<void> {
+    auto copied = read_counted(member, m_limits.member_bytes, [&](std::span<const std::uint8_t> bytes) -> result<void> {
         if (std::fwrite(bytes.data(), 1, bytes.size(), out.get()) != bytes.size())
             return std::unexpected(write_error(name));
         return {};
@@ -118,11 +134,10 @@ result<void> Extraction::write_file(const Member &member, const fs::path &dest) 
         return std::unexpected(write_error(name));
 
     std::error_code ec;
-    if (member.permissions && *member.permissions != 0) {
-        // Keep the file readable and writable for its owner whatever the archive says.
-        const auto mode = static_cast<fs::perms>(*member.permissions | 0600u);
-        fs::permissions(dest, mode, fs::perm_options::replace, ec);
-    }
+    const auto requested = static_cast<fs::perms>(member.permissions.value_or(0));
+    fs::permissions(dest, tcv::normalized_mode(requested, false), fs::perm_options::replace, ec);
+    if (ec)
+        return std::unexpected(write_error(name));
     if (member.mtime) {
         const auto when = std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(*member.mtime));
         fs::last_write_time(dest, when, ec);
@@ -136,7 +151,7 @@ result<void> Extraction::make_link(const Member &member, const fs::path &dest)
     if (member.entry.size == 0 || member.entry.size > max_link_target)
         return std::unexpected(make_error(error_code::read_failed, name));
     std::string target;
-    auto read = read_member(m_archive, member, [&](std::span<const std::uint8_t> bytes) -> result<void> {
+    auto read = read_counted(member, max_link_target, [&](std::span<const std::uint8_t> bytes) -> result<void> {
         target.append(reinterpret_cast<const char *>(bytes.data()), bytes.size());
         return {};
     });

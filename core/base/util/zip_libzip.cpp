@@ -98,7 +98,7 @@ result<Member> describe_member(zip_t *archive, zip_uint64_t index)
         if (unix_like(system) && (mode & S_IFMT) != 0) {
             directory = S_ISDIR(mode);
             member.is_symlink = S_ISLNK(mode);
-            member.permissions = mode & 0777u;
+            member.permissions = mode & 07777u;
         } else if (dos_like(system) || unix_like(system)) {
             directory = (attributes & dos_directory_bit) != 0;
         }
@@ -110,6 +110,11 @@ result<Member> describe_member(zip_t *archive, zip_uint64_t index)
     if (directory)
         member.is_symlink = false;
     return member;
+}
+
+std::string member_key(const std::string &name)
+{
+    return normalised(fs::path(name)).generic_string();
 }
 
 bool lies_within(const fs::path &path, const fs::path &base, bool allow_equal)
@@ -147,9 +152,11 @@ result<void> walk_members(zip_t *archive, const member_callback &callback, const
     return {};
 }
 
-result<void> read_member(zip_t *archive, const Member &member, const byte_sink &sink)
+result<void> read_member(zip_t *archive, const Member &member, std::uint64_t max_bytes, const byte_sink &sink)
 {
     const std::string &name = member.entry.name;
+    if (member.entry.size > max_bytes)
+        return std::unexpected(make_error(error_code::too_large, name));
     zip_file_t *file = zip_fopen_index(archive, member.index, 0);
     if (!file)
         return std::unexpected(error_from(zip_get_error(archive), name));
@@ -166,6 +173,11 @@ result<void> read_member(zip_t *archive, const Member &member, const byte_sink &
         if (n == 0)
             break;
         total += static_cast<std::uint64_t>(n);
+        // Counted on what actually came out: the listed size is only the archive's claim.
+        if (total > max_bytes) {
+            outcome = std::unexpected(make_error(error_code::too_large, name));
+            break;
+        }
         if (total > member.entry.size) {
             outcome = std::unexpected(make_error(error_code::read_failed, name));
             break;

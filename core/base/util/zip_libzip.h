@@ -25,7 +25,8 @@ struct Member {
     Entry entry;
     zip_uint64_t index = 0;
     bool is_symlink = false;
-    // Permission bits recorded by a Unix-like system, when the archive has them.
+    // Permission bits (set-id and sticky included) recorded by a Unix-like system, when the
+    // archive has them.
     std::optional<unsigned> permissions;
     std::optional<std::time_t> mtime;
 };
@@ -42,8 +43,12 @@ result<void> walk_members(zip_t *archive, const member_callback &callback, const
 using byte_sink = std::function<result<void>(std::span<const std::uint8_t>)>;
 
 // Streams a member's bytes to sink. Reads to the end so that the library checks the CRC, and
-// fails when the data is longer or shorter than the listed size.
-result<void> read_member(zip_t *archive, const Member &member, const byte_sink &sink);
+// fails when the data is longer or shorter than the listed size. A member listed, or found while
+// decompressing, to be larger than max_bytes is refused with too_large before more reaches sink.
+result<void> read_member(zip_t *archive, const Member &member, std::uint64_t max_bytes, const byte_sink &sink);
+
+// The name two members that land on the same path share: "./a", "a/" and "a" are all "a".
+std::string member_key(const std::string &name);
 
 // Whether path lies inside base, compared element by element after lexical normalisation;
 // with allow_equal the base itself counts as inside.

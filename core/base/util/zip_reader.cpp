@@ -4,7 +4,7 @@
 #include "core/base/util/zip_extraction.h"
 #include "core/base/util/zip_libzip.h"
 
-#include <new>
+#include <unordered_set>
 
 namespace fs = std::filesystem;
 
@@ -39,9 +39,14 @@ result<void> Reader::load_entries()
 {
     std::vector<Entry> entries;
     std::vector<std::uint64_t> indices;
+    // Two members on one path would let what a preview reads differ from what lands on disk.
+    std::unordered_set<std::string> keys;
     auto walked = detail::walk_members(
         m_archive,
         [&](const detail::Member &member) -> result<void> {
+            if (!keys.insert(detail::member_key(member.entry.name)).second)
+                return std::unexpected(
+                    Error{error_code::open_failed, member.entry.name, "archive holds two members of the same name"});
             entries.push_back(member.entry);
             indices.push_back(member.index);
             return {};
@@ -72,7 +77,7 @@ result<void> Reader::for_each_entry(const entry_callback &callback, std::stop_to
         m_archive, [&](const detail::Member &member) { return callback(member.entry); }, stop);
 }
 
-result<std::vector<std::uint8_t>> Reader::read_entry(std::string_view name)
+result<std::vector<std::uint8_t>> Reader::read_entry(std::string_view name, std::uint64_t max_bytes)
 {
     std::size_t position = 0;
     while (position < m_entries.size() && m_entries[position].name != name)
@@ -84,14 +89,9 @@ result<std::vector<std::uint8_t>> Reader::read_entry(std::string_view name)
     if (!member)
         return std::unexpected(make_error(error_code::entry_not_found, std::string(name)));
 
+    // Grows with the bytes that arrive; the listed size is never trusted for an allocation.
     std::vector<std::uint8_t> bytes;
-    try {
-        bytes.reserve(member->entry.size);
-    } catch (const std::exception &) {
-        // A listed size beyond what memory holds: the archive is damaged or hostile.
-        return std::unexpected(make_error(error_code::read_failed, std::string(name)));
-    }
-    auto read = detail::read_member(m_archive, *member, [&](std::span<const std::uint8_t> chunk) -> result<void> {
+    auto read = detail::read_member(m_archive, *member, max_bytes, [&](std::span<const std::uint8_t> chunk) -> result<void> {
         bytes.insert(bytes.end(), chunk.begin(), chunk.end());
         return {};
     });
@@ -100,7 +100,8 @@ result<std::vector<std::uint8_t>> Reader::read_entry(std::string_view name)
     return bytes;
 }
 
-result<void> Reader::extract_all(const fs::path &base, const entry_filter &filter, std::stop_token stop)
+result<void> Reader::extract_all(const fs::path &base, const entry_filter &filter, std::stop_token stop,
+                                 const Limits &limits)
 {
     if (base.empty())
         return std::unexpected(Error{error_code::write_failed, {}, "no target folder given"});
@@ -112,7 +113,7 @@ result<void> Reader::extract_all(const fs::path &base, const entry_filter &filte
     if (root.relative_path().empty())
         return std::unexpected(Error{error_code::write_failed, base.string(), "target folder is a file system root"});
 
-    detail::Extraction extraction(m_archive, root);
+    detail::Extraction extraction(m_archive, root, limits);
     auto done = detail::walk_members(
         m_archive,
         [&](const detail::Member &member) -> result<void> {

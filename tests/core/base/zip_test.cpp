@@ -70,7 +70,8 @@ TEST(ZipError, TextsOfTheCodes)
     const std::map<int, std::string> texts{
         {0, "reader already opened"}, {1, "failed to open archive"}, {2, "read or extraction failed"},
         {3, "write operation failed"}, {4, "entry not found"}, {5, "incorrect password or encrypted archive"},
-        {6, "unsupported compression method or feature"}, {7, "operation cancelled"}, {8, "unknown error"},
+        {6, "unsupported compression method or feature"}, {7, "operation cancelled"},
+        {8, "member or archive exceeds the size limit"}, {9, "unknown error"},
         {-1, "unknown error"}};
     for (const auto &[code, text] : texts)
         EXPECT_EQ(error_text(static_cast<error_code>(code)), text) << code;
@@ -338,6 +339,184 @@ TEST(ZipReader, FilterAndCancellation)
     ASSERT_FALSE(walk);
     EXPECT_EQ(walk.error().subject, "mine");
     EXPECT_EQ(walked, (std::vector<std::string>{"a.txt", "b.txt"}));
+}
+
+constexpr std::uint64_t mib = 1024 * 1024;
+
+// Python writes an archive of one deflated member holding `size` zero bytes whose headers list
+// `declared` as its size (zip64 fields when it does not fit in 32 bits), however untrue.
+void zero_member_archive(const fs::path &archive, const std::string &name, std::uint64_t size, std::uint64_t declared)
+{
+    python(R"(
+import sys, zlib, struct
+path, name, size, declared = sys.argv[1], sys.argv[2].encode(), int(sys.argv[3]), int(sys.argv[4])
+co = zlib.compressobj(9, zlib.DEFLATED, -15)
+crc, parts, chunk = 0, [], bytes(1 << 20)
+while size:
+    piece = chunk[:min(size, len(chunk))]
+    crc = zlib.crc32(piece, crc)
+    parts.append(co.compress(piece))
+    size -= len(piece)
+parts.append(co.flush())
+data = b"".join(parts)
+zip64 = declared >= 0xFFFFFFFF
+extra = struct.pack("<HHQQ", 1, 16, declared, len(data)) if zip64 else b""
+usize, csize = (0xFFFFFFFF, 0xFFFFFFFF) if zip64 else (declared, len(data))
+local = struct.pack("<IHHHHHIIIHH", 0x04034b50, 45, 0, 8, 0, 0x21, crc, csize, usize, len(name), len(extra))
+central = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014b50, 0x031e, 45, 0, 8, 0, 0x21, crc, csize, usize,
+                      len(name), len(extra), 0, 0, 0, 0o100644 << 16, 0)
+local += name + extra
+central += name + extra
+eocd = struct.pack("<IHHHHIIH", 0x06054b50, 0, 0, 1, 1, len(central), len(local) + len(data), 0)
+open(path, "wb").write(local + data + central + eocd)
+)",
+           {archive.string(), name, std::to_string(size), std::to_string(declared)});
+}
+
+TEST(ZipReader, RefusesMembersBeyondTheSizeBound)
+{
+    struct Case {
+        const char *label;
+        std::uint64_t size, declared;
+        error_code refused;
+    };
+    // Each archive is a few hundred KiB; what it holds would fill the disk.
+    const std::vector<Case> cases{
+        {"listed truly", 300 * mib, 300 * mib, error_code::too_large},
+        {"listed small", 300 * mib, 1000, error_code::read_failed},
+        {"listed huge", 1000, std::uint64_t{1} << 62, error_code::too_large},
+    };
+    TempDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        zero_member_archive(dir / "in.zip", "bomb.bin", c.size, c.declared);
+        Reader reader(dir / "in.zip");
+        ASSERT_TRUE(reader.is_open());
+        const auto extracted = reader.extract_all(dir / "target");
+        ASSERT_FALSE(extracted);
+        EXPECT_EQ(extracted.error().code, c.refused);
+        EXPECT_EQ(extracted.error().subject, "bomb.bin");
+        EXPECT_EQ(strays(dir), std::vector<std::string>{});
+        // Read into memory, the same member is refused without reserving what it lists.
+        EXPECT_EQ(reader.read_entry("bomb.bin").error().code, c.refused);
+    }
+}
+
+TEST(ZipReader, ReadEntryIsBoundedByTheManifestSize)
+{
+    TempDir dir;
+    const std::uint64_t size = tcv::limits::manifest_bytes + 1;
+    zero_member_archive(dir / "in.zip", "package.json", size, size);
+    Reader reader(dir / "in.zip");
+    EXPECT_EQ(reader.read_entry("package.json").error().code, error_code::too_large);
+    const auto read = reader.read_entry("package.json", size);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->size(), size);
+}
+
+TEST(ZipReader, ExtractionStopsAtTheBounds)
+{
+    struct Case {
+        const char *label;
+        Limits limits;
+        std::string only;    // the one member extracted; empty: all
+        std::string refused; // empty: the extraction succeeds
+    };
+    // Four members of one MiB each.
+    const std::vector<Case> cases{
+        {"exactly at both bounds", {mib, 4 * mib}, "", ""},
+        {"member over its bound", {mib - 1, 4 * mib}, "", "m0"},
+        {"sum over the total", {mib, 3 * mib - 1}, "", "m2"},
+        {"members left out do not count", {mib, mib}, "m3", ""},
+    };
+    TempDir dir;
+    python(R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    for i in range(4):
+        z.writestr("m%d" % i, bytes(1 << 20))
+)",
+           {(dir / "in.zip").string()});
+    Reader reader(dir / "in.zip");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto extracted = reader.extract_all(
+            dir / "target", [&](const Entry &e) { return c.only.empty() || e.name == c.only; }, {}, c.limits);
+        if (c.refused.empty()) {
+            ASSERT_TRUE(extracted) << extracted.error().message;
+            EXPECT_EQ(fs::file_size(dir / "target" / "m3"), mib);
+            fs::remove_all(dir / "target");
+            continue;
+        }
+        ASSERT_FALSE(extracted);
+        EXPECT_EQ(extracted.error().code, error_code::too_large);
+        EXPECT_EQ(extracted.error().subject, c.refused);
+        EXPECT_EQ(strays(dir), std::vector<std::string>{});
+    }
+}
+
+TEST(ZipReader, RefusesTwoMembersOnOnePath)
+{
+    struct Case {
+        std::vector<std::array<std::string, 3>> members;
+        std::string refused; // empty: the archive opens
+    };
+    const std::vector<Case> cases{
+        {{{"a", "f", "1"}, {"a", "f", "2"}}, "a"},
+        {{{"./a", "f", "1"}, {"a", "f", "2"}}, "a"},
+        {{{"d/x", "f", "1"}, {"d/./x", "f", "2"}}, "d/./x"},
+        {{{"a", "f", "1"}, {"a/", "d", ""}}, "a/"},
+        {{{"a/", "d", ""}, {"a\\", "d", ""}}, "a/"},
+        {{{"a", "f", "1"}, {"A", "f", "2"}, {"a/b", "f", "3"}, {"ab", "f", "4"}}, ""},
+    };
+    TempDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.members[1][0]);
+        python_archive(dir / "in.zip", c.members);
+        Reader reader(dir / "missing.zip");
+        const auto opened = reader.open(dir / "in.zip");
+        EXPECT_EQ(opened.has_value(), c.refused.empty());
+        EXPECT_EQ(reader.is_open(), c.refused.empty());
+        if (!opened) {
+            EXPECT_EQ(opened.error().code, error_code::open_failed);
+            EXPECT_EQ(opened.error().subject, c.refused);
+            EXPECT_TRUE(reader.entries().empty());
+        }
+    }
+}
+
+TEST(ZipReader, ExtractedModesAreNormalized)
+{
+    TempDir dir;
+    // Member names are the mode the archive records; "none" records no Unix mode at all.
+    const std::map<std::string, unsigned> expected{
+        {"f0644", 0644}, {"f0600", 0644}, {"f0666", 0644}, {"f0777", 0755}, {"f0100", 0755},
+        {"f0001", 0755}, {"f4755", 0755}, {"f2755", 0755}, {"f6777", 0755}, {"f1644", 0644},
+        {"f0000", 0644}, {"none", 0644},  {"d0777/", 0755}, {"d0700/", 0755}, {"d1777/", 0755},
+    };
+    std::vector<std::string> args{(dir / "in.zip").string()};
+    for (const auto &[name, mode] : expected)
+        args.push_back(name);
+    python(R"(
+import sys, zipfile, stat
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    for name in sys.argv[2:]:
+        info = zipfile.ZipInfo(name)
+        if name != "none":
+            info.create_system = 3
+            kind = stat.S_IFDIR if name.endswith("/") else stat.S_IFREG
+            info.external_attr = (kind | int(name[1:5], 8)) << 16
+        else:
+            info.create_system = 0
+        z.writestr(info, b"" if name.endswith("/") else b"x")
+)",
+           args);
+    Reader reader(dir / "in.zip");
+    ASSERT_TRUE(reader.extract_all(dir / "out"));
+    for (const auto &[name, mode] : expected) {
+        const auto perms = fs::status(dir / "out" / name).permissions();
+        EXPECT_EQ(static_cast<unsigned>(perms), mode) << name;
+    }
 }
 
 // A small tree with a nested folder, a UTF-8 name, an executable file and a symbolic link.
