@@ -5,8 +5,8 @@
 #
 # --sanitize (or --sanitize=address) builds into build-asan/ with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs every test there; --sanitize=thread builds into build-tsan/
-# with ThreadSanitizer and runs the tests named in cmake/sanitizers/tsan-tests.txt. A sanitizer
-# finding fails its test.
+# with ThreadSanitizer and builds and runs only the tests named in cmake/sanitizers/tsan-tests.txt.
+# A sanitizer finding fails its test.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 sanitize=""
@@ -16,19 +16,24 @@ case "${1:-}" in
   --sanitize=*) echo "test: unknown sanitizer '${1#--sanitize=}' (address or thread)" >&2; exit 2 ;;
 esac
 export TACTIVA_SANITIZE="$sanitize"
+programs=()
+selection=()
+if [ "$sanitize" = thread ]; then
+  # Lines of "program regex"; blank lines and # comments are skipped.
+  regexes=()
+  while read -r program regex; do
+    programs+=("$program")
+    regexes+=("$regex")
+  done < <(grep -v -e '^[[:space:]]*#' -e '^[[:space:]]*$' "$root/cmake/sanitizers/tsan-tests.txt")
+  selection=(--tests-regex "$(IFS='|'; echo "${regexes[*]}")")
+fi
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh"
+"$root/scripts/build.sh" "${programs[@]}"
 case "$sanitize" in
   "") build="${TACTIVA_BUILD_DIR:-$root/build}" ;;
   address) build="${TACTIVA_BUILD_DIR:-$root/build-asan}" ;;
   thread) build="${TACTIVA_BUILD_DIR:-$root/build-tsan}" ;;
 esac
-selection=()
-if [ "$sanitize" = thread ]; then
-  # One regular expression per line; blank lines and # comments are skipped.
-  regex="$(grep -v -e '^[[:space:]]*#' -e '^[[:space:]]*$' "$root/cmake/sanitizers/tsan-tests.txt" | paste -sd '|')"
-  selection=(--tests-regex "$regex")
-fi
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "${selection[@]}" "$@"
