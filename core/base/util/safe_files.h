@@ -2,10 +2,13 @@
 // Writing, replacing, moving and reading files and folders so that a failure in the middle leaves
 // the old or the new content on disk, never neither.
 //
-// Auxiliary names: a write goes to the target's name + ".tmp"; a file swap parks the old file at
-// the target's name + ".bak" (readers fall back to it); a folder swap parks the old folder beside
-// the destination as "<name>.<uuid>". Two writes of one target at once share these names, so
-// callers serialise work on one target.
+// A file is replaced by renaming a complete, flushed file over it in one step and then flushing the
+// folder, so the target's name holds the old or the new content whole at every instant, a power
+// loss included. Writes go to a fresh "<target>.<random>.tmp" created exclusively, so writers of one
+// target never share a temporary file; at the same time, the last rename wins. Readers fall back to
+// "<target>.bak" when the target is missing or broken; such a backup, left by an interrupted write
+// of an earlier version, is removed once new content is safely in place. A folder swap parks the
+// old folder beside the destination as "<name>.<uuid>".
 //
 // Functions either throw or report through a std::error_code; none mixes the two.
 
@@ -15,15 +18,15 @@
 
 namespace tcv {
 
-// Writes the bytes to path + ".tmp", then swaps it in with replace_with_backup. On failure the
-// temporary file is removed and the exception (std::ios_base::failure or
-// std::filesystem::filesystem_error) is rethrown; the old content stays under the target's name
-// or its backup name.
+// Writes the bytes to a temporary file beside the target, flushes it and renames it over the
+// target. On failure the temporary file is removed and the exception (std::ios_base::failure while
+// writing, std::filesystem::filesystem_error while replacing) is rethrown; the old content stays.
+// A folder at the backup name fails the write before anything is replaced.
 void safe_write_file(const std::string &content, const std::filesystem::path &path);
 
-// Moves the source file over the destination, parking the old destination at the backup name
-// during the swap. False, touching nothing, when the source is not a regular file. Throws; when the
-// destination is missing after a failure, the backup is moved back first.
+// Flushes the source file and moves it over the destination in one step (across file systems by
+// way of a flushed copy beside the destination). False, touching nothing, when the source is not
+// a regular file. Throws; the destination then still holds its old content.
 bool replace_with_backup(const std::filesystem::path &source,
                          const std::filesystem::path &destination);
 

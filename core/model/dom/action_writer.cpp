@@ -36,14 +36,11 @@ Action::Action(std::string type_id) : UUID(std::move(type_id)), States(1), Setti
 
 void to_json(json &j, const Action &action)
 {
-    // An action without identifier only groups child actions (the routines of a multi-action).
-    // Its states are kept too: routines converted from the oldest format carry one, and dropping
-    // it would read back as a routine without any state.
+    // An action without identifier is a routine of a multi-action: stored as its child actions
+    // alone, the form other readers of these files expect. Its states (one empty default state in
+    // routines converted from the oldest format) carry nothing.
     if (action.UUID.empty()) {
-        json group{{"Actions", action.Actions}};
-        if (!action.States.empty())
-            group["States"] = states_array(action.States);
-        j = std::move(group);
+        j = json{{"Actions", action.Actions}};
         return;
     }
 

@@ -65,10 +65,12 @@ protected:
     testsupport::TempDir dir;
     fs::path target = dir / "manifest.json";
 
+    // No temporary file and no backup beside the target.
     void expect_no_leftovers()
     {
-        EXPECT_FALSE(fs::exists(fs::symlink_status(with_suffix(target, ".tmp"))));
-        EXPECT_FALSE(fs::exists(fs::symlink_status(with_suffix(target, ".bak"))));
+        for (const auto &entry : fs::directory_iterator(target.parent_path()))
+            EXPECT_TRUE(entry.path() == target || !entry.path().filename().native().starts_with("manifest.json."))
+                << entry.path();
     }
 };
 
@@ -99,53 +101,40 @@ TEST_F(SafeWrite, MissingFolderThrowsAndLeavesNothing)
     EXPECT_FALSE(fs::exists(dir / "missing"));
 }
 
-// The device refuses every byte, as a full disk would: the write fails after the temporary file
-// was opened. This works as root, where permission bits stop nothing.
+// A file-size limit fails the write at the first byte, as a full disk would, or half-way, after
+// the first bytes reached the disk. The limit applies to the whole process, so the write runs in a
+// child.
 TEST_F(SafeWrite, FailingWriteKeepsThePreviousContent)
 {
-    if (!fs::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full";
-    write_file(target, "previous");
-    fs::create_symlink("/dev/full", with_suffix(target, ".tmp"));
-
-    EXPECT_THROW(tcv::safe_write_file(big_content(), target), std::ios_base::failure);
-
-    EXPECT_EQ(read_file(target), "previous");
-    expect_no_leftovers();
-    EXPECT_TRUE(fs::is_character_file("/dev/full"));
-}
-
-// A file-size limit lets the first bytes reach the disk and then fails the write half-way. The
-// limit applies to the whole process, so the write runs in a child.
-TEST_F(SafeWrite, WriteCutOffHalfWayKeepsThePreviousContent)
-{
     const std::string previous = "previous content";
-    write_file(target, previous);
     const std::string content = big_content();
-
-    const pid_t child = ::fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN); // the write then fails with EFBIG instead of killing us
-        const rlimit limit{64 * 1024, 64 * 1024};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        int code = 1;
-        try {
-            tcv::safe_write_file(content, target);
-        } catch (const std::ios_base::failure &) {
-            code = 0;
-        } catch (...) {
-            code = 2;
+    for (const rlim_t size : {rlim_t(0), rlim_t(64 * 1024)}) {
+        SCOPED_TRACE(size);
+        write_file(target, previous);
+        const pid_t child = ::fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            ::signal(SIGXFSZ, SIG_IGN); // the write then fails with EFBIG instead of killing us
+            const rlimit limit{size, size};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            int code = 1;
+            try {
+                tcv::safe_write_file(content, target);
+            } catch (const std::ios_base::failure &) {
+                code = 0;
+            } catch (...) {
+                code = 2;
+            }
+            ::_exit(code);
         }
-        ::_exit(code);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no failure reported, 2: wrong exception";
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no failure reported, 2: wrong exception";
 
-    EXPECT_EQ(read_file(target), previous);
-    expect_no_leftovers();
+        EXPECT_EQ(read_file(target), previous);
+        expect_no_leftovers();
+    }
 }
 
 TEST_F(SafeWrite, FailingSwapKeepsThePreviousContent)
@@ -157,8 +146,9 @@ TEST_F(SafeWrite, FailingSwapKeepsThePreviousContent)
     EXPECT_THROW(tcv::safe_write_file("new", target), fs::filesystem_error);
 
     EXPECT_EQ(read_file(target), "previous");
-    EXPECT_FALSE(fs::exists(with_suffix(target, ".tmp")));
     EXPECT_EQ(read_file(with_suffix(target, ".bak") / "keep"), "x");
+    fs::remove_all(with_suffix(target, ".bak"));
+    expect_no_leftovers();
 }
 
 TEST_F(SafeWrite, ReplaceWithBackupNeedsARegularFileSource)
@@ -174,6 +164,19 @@ TEST_F(SafeWrite, ReplaceWithBackupNeedsARegularFileSource)
     EXPECT_TRUE(tcv::replace_with_backup(dir / "new", target));
     EXPECT_EQ(read_file(target), "new");
     EXPECT_FALSE(fs::exists(dir / "new"));
+    expect_no_leftovers();
+}
+
+TEST_F(SafeWrite, ReplaceWithBackupAcrossVolumesReplacesInOneStep)
+{
+    OtherVolumeDir other;
+    if (other.path().empty())
+        GTEST_SKIP() << "no second file system";
+    write_file(target, "previous");
+    write_file(other.path() / "new", "new");
+    EXPECT_TRUE(tcv::replace_with_backup(other.path() / "new", target));
+    EXPECT_EQ(read_file(target), "new");
+    EXPECT_FALSE(fs::exists(other.path() / "new"));
     expect_no_leftovers();
 }
 

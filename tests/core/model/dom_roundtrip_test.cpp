@@ -26,6 +26,13 @@ json optional_value(const auto &value)
 
 json describe(const dom::Action &action)
 {
+    json children = json::array();
+    for (const auto &child : action.Actions)
+        children.push_back(describe(child));
+    // An action without identifier (a routine) only groups children: nothing else of it is stored.
+    if (action.UUID.empty())
+        return {{"children", children}};
+
     json states = json::array();
     for (const auto &state : action.States) {
         json style = "<unset>";
@@ -36,13 +43,6 @@ json describe(const dom::Action &action)
         }
         states.push_back({{"image", state.Image}, {"title", optional_value(state.Title)}, {"style", style}});
     }
-    json children = json::array();
-    for (const auto &child : action.Actions)
-        children.push_back(describe(child));
-    // An action without identifier only groups children: nothing else of it is stored.
-    if (action.UUID.empty())
-        return {{"children", children}, {"states", states}};
-
     std::map<std::string, std::string> resources;
     for (const auto &[name, resource] : action.Resources)
         resources[name] = uuids::to_string(resource);
@@ -233,8 +233,7 @@ json rich_action()
       "Actions": [
         {"Actions": [{"ActionID": "a1a1a1a1-0000-4000-8000-000000000002", "LinkedTitle": false, "Name": "",
                       "Resources": null, "Settings": {"n": [1, 2, {"deep": null}]}, "State": 0, "States": [{}],
-                      "UUID": "com.example.leaf"}],
-         "States": [{}]},
+                      "UUID": "com.example.leaf"}]},
         {"Actions": []}
       ],
       "AutoExit": {"Delay": 2500, "Enabled": true},
@@ -329,13 +328,14 @@ TEST(DomRoundTrip, SampleProfilesOfEveryFormatReadBackEqual)
         EXPECT_EQ(describe(*again), describe(*umbrella));
         EXPECT_FALSE(again->needs_conversion);
 
-        // The multi-action keeps its two routines, and routines from the oldest format their state.
+        // The multi-action keeps its two routines; their states (the oldest format's empty default
+        // state) are not stored.
         const auto &multi = again->Pages.profiles.at(umbrella->Pages.Pages.at(1))
                                 .Controllers.at(tcv::Controller::Keypad)
                                 .Actions.at({0, 0});
         ASSERT_EQ(multi.Actions.size(), 2u);
         for (const auto &routine : multi.Actions)
-            EXPECT_EQ(routine.States.size(), format == Format::v10 ? 1u : 0u);
+            EXPECT_TRUE(routine.States.empty());
     }
 }
 
@@ -412,7 +412,14 @@ TEST(DomRoundTrip, LenientlyReadContentReadsBackAsItWasRead)
     const auto &later = keys.Actions.at({1, 2});
     EXPECT_EQ(later.UUID, "com.example.later");
     EXPECT_TRUE(later.Settings.is_null());
-    EXPECT_EQ(later.Actions.at(1).States.at(0).Title, "kept");
+    // A routine stored with states in an older form is written back as its actions alone.
+    EXPECT_TRUE(later.Actions.at(1).States.empty());
+    const json written = json::parse(testsupport::read_file(page_folder / "manifest.json"));
+    json routine;
+    for (const auto &controller : written["Controllers"])
+        if (controller["Actions"].is_object() && controller["Actions"].contains("1,2"))
+            routine = controller["Actions"]["1,2"]["Actions"][1];
+    EXPECT_EQ(routine, json::parse(R"({"Actions":[]})"));
     EXPECT_EQ(keys.Actions.at({3, 3}).Settings, json::parse(R"({"volume": 0.25, "big": 12345678901234})"));
     EXPECT_TRUE(second->Pages.profiles.at(rich_page).Controllers.contains(tcv::Controller(0)));
 }

@@ -50,7 +50,7 @@ dom::Action plain(const std::string &type)
     return dom::Action(type);
 }
 
-// An action with every member of the stored form set, a routine with one state among its
+// An action with every member of the stored form set, a routine with one (empty) state among its
 // children.
 dom::Action full_action(const fs::path &images)
 {
@@ -223,7 +223,7 @@ TEST(DomWriters, PageManifestTextWithEveryControllerKind)
                              R"("Resources":null,"Settings":{},"State":0,"States":[{}],"UUID":"com.example.leaf"})";
     const std::string full =
         R"({"ActionID":"a1a1a1a1-0000-4000-8000-000000000001","Actions":[{"Actions":[)" + leaf +
-        R"(],"States":[{}]}],"AutoExit":{"Delay":5000000000,"Enabled":true},"GenerationID":"gen-7",)"
+        R"(]}],"AutoExit":{"Delay":5000000000,"Enabled":true},"GenerationID":"gen-7",)"
         R"("LinkedTitle":true,"MultiActionDelays":{"Delay1":100,"Delay2":250},"Name":"Scene","OverrideState":0,)"
         R"("Plugin":{"Name":"Example","UUID":"com.example.plugin","Version":"1.2"},)"
         R"("Resources":{"icon":"bbbbbbbb-0000-4000-8000-000000000002","sound":"bbbbbbbb-0000-4000-8000-000000000001"},)"
@@ -277,27 +277,50 @@ TEST(DomWriters, ReadablePageTextCarriesTheUuidFirst)
 
 // ---- action record -----------------------------------------------------------------------------
 
-TEST(DomWriters, ActionsWithoutIdentifierKeepChildrenAndStates)
+// A routine (an action without identifier) is stored as its children alone, whatever else the
+// record carries in memory.
+TEST(DomWriters, RoutinesAreWrittenAsTheirActionsOnly)
 {
-    const dom::Action empty;
-    EXPECT_EQ(json(empty).dump(), R"({"Actions":[]})");
+    dom::Action converted; // as the oldest format's routines come in: one empty default state
+    converted.States.resize(1);
+    converted.Actions.push_back(plain("com.example.a"));
+    dom::Action cluttered = converted;
+    cluttered.States[0].Title = "no place in the form";
+    cluttered.Name = "nor this";
+    cluttered.Settings = json{{"x", 1}};
+    cluttered.State = 1;
 
-    // A routine converted from the oldest format: one state, which must survive the write.
-    dom::Action routine;
-    routine.States.resize(1);
-    routine.Name = "not part of the form";
-    routine.Settings = json::object();
-    routine.Actions.push_back(plain("com.example.a"));
-    const json j = routine;
-    EXPECT_EQ(j.size(), 2u) << j;
-    EXPECT_EQ(j["States"], json::parse("[{}]"));
-    ASSERT_EQ(j["Actions"].size(), 1u);
-    EXPECT_EQ(j["Actions"][0]["UUID"], "com.example.a");
+    const std::string child = json(plain("com.example.a")).dump();
+    const struct {
+        const char *name;
+        dom::Action routine;
+        std::string text;
+    } cases[] = {
+        {"empty", dom::Action{}, R"({"Actions":[]})"},
+        {"converted", converted, R"({"Actions":[)" + child + "]}"},
+        {"cluttered", cluttered, R"({"Actions":[)" + child + "]}"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(json(c.routine).dump(), c.text);
+    }
+}
 
-    const auto back = j.get<dom::Action>();
-    EXPECT_EQ(back.States.size(), 1u);
-    EXPECT_EQ(back.Actions.size(), 1u);
-    EXPECT_EQ(json(back), j);
+// Both the plain form and the older form with states read as a routine with its children; written
+// again, either comes out in the plain form.
+TEST(DomWriters, RoutinesOfEitherFormReadAndWriteBackPlain)
+{
+    const json leaf = json(plain("com.example.a"));
+    const json plain_form{{"Actions", {leaf}}};
+    const json older_form{{"Actions", {leaf}}, {"States", json::parse(R"([{}])")}};
+    for (const json &stored : {plain_form, older_form}) {
+        SCOPED_TRACE(stored.dump());
+        const auto routine = stored.get<dom::Action>();
+        EXPECT_TRUE(routine.UUID.empty());
+        ASSERT_EQ(routine.Actions.size(), 1u);
+        EXPECT_EQ(routine.Actions[0].UUID, "com.example.a");
+        EXPECT_EQ(json(routine), plain_form);
+    }
 }
 
 TEST(DomWriters, LongAutoExitDelayIsWrittenWhole)

@@ -149,7 +149,7 @@ TEST_F(ProfileStoreEdits, MovePageReordersWithinRange)
 // A manifest that cannot be written fails the edit; the old manifest stays readable on disk.
 TEST_F(ProfileStoreEdits, FailedWritesAreReportedAndKeepTheStoredProfile)
 {
-    for (const char *suffix : {".tmp", ".bak"}) {
+    for (const char *suffix : {".bak"}) {
         SCOPED_TRACE(suffix);
         const auto before_umbrella = read_file(umbrella_manifest(u1));
         const auto before_page = read_file(page_manifest(p2));
@@ -207,11 +207,11 @@ TEST_F(ProfileStoreEdits, ImageSettersNeverLoseOrDeleteWhatTheyDoNotOwn)
     EXPECT_TRUE(fs::exists(old_icon));
 
     // When the manifest cannot be written, the file it still names stays.
-    block(page_manifest(p1), ".tmp");
+    block(page_manifest(p1), ".bak");
     EXPECT_FALSE(store.set_profile_icon(p1, source_image));
     EXPECT_TRUE(fs::exists(old_icon));
     EXPECT_EQ(json::parse(read_file(page_manifest(p1)))["Icon"], "Images/icon.png");
-    fs::remove_all(page_manifest(p1).string() + ".tmp");
+    fs::remove_all(page_manifest(p1).string() + ".bak");
 
     // A reference outside the page's own image folder is replaced but never deleted.
     const fs::path precious = dir / "user" / "precious.png";

@@ -228,8 +228,8 @@ TEST_F(ProfileStoreStash, ARestoredFolderBringsItsPageAndImages)
 TEST_F(ProfileStoreStash, AFailedPageWriteReportsNoRestoredPage)
 {
     const auto folder = store.store_action(folder_at(), true);
-    // A folder where the manifest's temporary file would go makes the page's write fail.
-    testsupport::write_file(page(p2).folder / "manifest.json.tmp" / "blocker", "x");
+    // A folder at the manifest's backup name makes the page's write fail.
+    testsupport::write_file(page(p2).folder / "manifest.json.bak" / "blocker", "x");
 
     uuids::uuid restored;
     EXPECT_FALSE(store.restore_action(key(p2, 2, 1), folder, restored, fresh_uuids, {}));

@@ -225,15 +225,15 @@ TEST_F(ResourcesStore, AddFileCopiesUnderSanitisedNameAndRefusesBadInput)
 TEST_F(ResourcesStore, FailedSaveUndoesAddAndLink)
 {
     ASSERT_TRUE(load());
-    // A folder in the way of the manifest's temporary file: the manifest cannot be written.
-    testsupport::write_file(root / "manifest.json.tmp" / "in-the-way", "");
+    // A folder at the manifest's backup name: the manifest cannot be written.
+    testsupport::write_file(root / "manifest.json.bak" / "in-the-way", "");
 
     EXPECT_FALSE(store->add_file(uid(id_a), source("a.wav")));
     EXPECT_TRUE(store->find(uid(id_a)).empty());
     EXPECT_TRUE(store->link(tmp / "sources" / "a.wav").is_nil());
     ASSERT_TRUE(restest::wait_until([&] { return !fs::exists(root / id_a); }));
 
-    fs::remove_all(root / "manifest.json.tmp");
+    fs::remove_all(root / "manifest.json.bak");
     EXPECT_TRUE(store->add_file(uid(id_a), tmp / "sources" / "a.wav"));
 }
 
