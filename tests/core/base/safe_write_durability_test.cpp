@@ -96,13 +96,16 @@ protected:
 TEST_F(SafeWriteDurability, ContentIsFlushedBeforeTheRenameAndTheFolderAfter)
 {
     write_file(target, "old");
-    write_file(folder / "source", "moved");
     const struct {
         const char *name;
         std::function<void()> write;
     } cases[] = {
         {"safe_write_file", [&] { tcv::safe_write_file("new", target); }},
-        {"replace_with_backup", [&] { tcv::replace_with_backup(folder / "source", target); }},
+        {"replace_with_backup",
+         [&] {
+             write_file(folder / "source", "moved");
+             tcv::replace_with_backup(folder / "source", target);
+         }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
