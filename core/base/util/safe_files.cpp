@@ -1,6 +1,7 @@
 #include "core/base/util/safe_files.h"
 
 #include <array>
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <utility>
@@ -108,7 +109,16 @@ void copy_into(const fs::path &source, int fd, const fs::path &name)
     }
 }
 
-// A new file beside the target, filled and flushed to disk. Its name ("<target>.<random>.tmp") is
+// ".<process>-<count>-<random>.tmp": the process id and a count keep names of live writers apart
+// even where the random part repeats (a forked process starts from its parent's generator).
+std::string temporary_suffix()
+{
+    static std::atomic<unsigned> count{0};
+    return "." + std::to_string(::getpid()) + "-" + std::to_string(count++) + "-"
+           + make_uuid_string().substr(0, 8) + ".tmp";
+}
+
+// A new file beside the target, filled and flushed to disk. Its name ("<target>.<unique>.tmp") is
 // created exclusively, so writers of one target never share it. Throws std::ios_base::failure;
 // the file is removed again on failure.
 fs::path durable_temporary(const fs::path &target, const std::function<void(int, const fs::path &)> &fill)
@@ -116,7 +126,7 @@ fs::path durable_temporary(const fs::path &target, const std::function<void(int,
     fs::path name;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 16; ++attempt) {
-        name = target.native() + "." + make_uuid_string().substr(0, 13) + ".tmp";
+        name = target.native() + temporary_suffix();
         fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             break;

@@ -4,7 +4,7 @@
 //
 // A file is replaced by renaming a complete, flushed file over it in one step and then flushing the
 // folder, so the target's name holds the old or the new content whole at every instant, a power
-// loss included. Writes go to a fresh "<target>.<random>.tmp" created exclusively, so writers of one
+// loss included. Writes go to a fresh "<target>.<unique>.tmp" created exclusively, so writers of one
 // target never share a temporary file; at the same time, the last rename wins. Readers fall back to
 // "<target>.bak" when the target is missing or broken; such a backup, left by an interrupted write
 // of an earlier version, is removed once new content is safely in place. A folder swap parks the

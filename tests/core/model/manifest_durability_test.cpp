@@ -25,7 +25,8 @@ namespace {
 // Write number n: its padding length follows from n, so a torn or mixed file shows.
 json version(long n)
 {
-    return {{"n", n}, {"pad", std::string(std::size_t(200 + (n % 7) * 9000), char('a' + n % 26))}};
+    const long k = n < 0 ? -n : n;
+    return {{"n", n}, {"pad", std::string(std::size_t(200 + (k % 7) * 9000), char('a' + k % 26))}};
 }
 
 // The number of the whole version the file holds, read as the readers read it; fails the test
