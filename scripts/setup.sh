@@ -21,6 +21,8 @@ PACKAGES=(
   libavahi-compat-libdnssd-dev libx11-dev libxtst-dev libxkbcommon-dev libudev-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # fuzz targets (scripts/fuzz.sh): clang with libFuzzer and the sanitizer runtimes
+  clang-16 libclang-rt-16-dev
 )
 
 find_missing() {
