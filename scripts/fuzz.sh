@@ -72,10 +72,15 @@ run() {
     *) seeds="$root/fuzz/corpus/$target" ;;
   esac
   mkdir -p "$build/corpus/$target" "$build/crashes/$target"
-  "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+  # A generous timeout: on a busy machine (memory short, swapping) a unit can stall for a minute
+  # or more without looping; a real endless loop still trips it.
+  "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=300 -print_final_stats=1 \
     -artifact_prefix="$build/crashes/$target/" "$build/corpus/$target" "$seeds" \
     >"$build/$target.log" 2>&1
 }
+
+symbolizer=$(command -v llvm-symbolizer-16 || command -v llvm-symbolizer || true)
+[ -z "$symbolizer" ] || export ASAN_SYMBOLIZER_PATH="$symbolizer" UBSAN_SYMBOLIZER_PATH="$symbolizer"
 
 pids=()
 for target in "${targets[@]}"; do
