@@ -1,6 +1,8 @@
-// The readers of JSON from outside: the bundle's package description, the profile and page
-// manifests and the action reader. Apart from the package description, which refuses text that is
-// not JSON with the library's error, each promises to read any value without throwing.
+// The readers of JSON from outside: the bounded parser every outside document goes through, the
+// bundle's package description, the profile and page manifests and the action reader. The parsers
+// refuse bad text with the JSON library's error; each reader promises to read any value without
+// throwing.
+#include "core/base/util/bounded_json.h"
 #include "core/model/dom/action.h"
 #include "core/model/dom/manifest_readers.h"
 #include "core/model/packaging/package_info.h"
@@ -20,14 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     } catch (const nlohmann::json::exception &) {
     }
 
-    const auto j = nlohmann::json::parse(text, nullptr, false);
-    if (j.is_discarded())
+    const auto j = tcv::parse_bounded_json(text, nullptr);
+    if (!j)
         return 0;
     tcv::dom::Umbrella umbrella;
-    tcv::dom::from_json(j, umbrella);
+    tcv::dom::from_json(*j, umbrella);
     tcv::dom::Profile page;
-    tcv::dom::from_json(j, page);
+    tcv::dom::from_json(*j, page);
     tcv::dom::Action action;
-    tcv::dom::from_json(j, action);
+    tcv::dom::from_json(*j, action);
     return 0;
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang in build-fuzz/ and runs them for the given number of seconds.
-#   scripts/fuzz.sh <json_readers|zip|all> <seconds>
+#   scripts/fuzz.sh <json_readers|zip|all> <seconds> [libFuzzer options...]
 # "all" runs every target at once, each for the given time; 0 seconds only builds. Inputs that
 # crash land in build-fuzz/crashes/<target>/; what each run learned stays in build-fuzz/corpus/.
+# To go on past a known crash: -fork=1 -ignore_crashes=1.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,10 +11,10 @@ build="$root/build-fuzz"
 all_targets=(json_readers zip)
 
 usage() {
-  echo "usage: $0 <$(IFS='|'; echo "${all_targets[*]}")|all> <seconds>" >&2
+  echo "usage: $0 <$(IFS='|'; echo "${all_targets[*]}")|all> <seconds> [libFuzzer options...]" >&2
   exit 2
 }
-[ $# -eq 2 ] && [[ $2 =~ ^[0-9]+$ ]] || usage
+[ $# -ge 2 ] && [[ $2 =~ ^[0-9]+$ ]] || usage
 if [ "$1" = all ]; then
   targets=("${all_targets[@]}")
 elif [[ " ${all_targets[*]} " == *" $1 "* ]]; then
@@ -22,6 +23,7 @@ else
   usage
 fi
 seconds=$2
+extra=("${@:3}")
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
@@ -75,7 +77,7 @@ run() {
   # A generous timeout: on a busy machine (memory short, swapping) a unit can stall for a minute
   # or more without looping; a real endless loop still trips it.
   "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=300 -print_final_stats=1 \
-    -artifact_prefix="$build/crashes/$target/" "$build/corpus/$target" "$seeds" \
+    -artifact_prefix="$build/crashes/$target/" "${extra[@]}" "$build/corpus/$target" "$seeds" \
     >"$build/$target.log" 2>&1
 }
 
