@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include "core/base/logging/logging.h"
+#include "core/base/util/bounded_json.h"
 #include "render/feedback/feedback_composer.h"
 #include "render/feedback/json_variant.h"
 
@@ -30,7 +31,7 @@ void preload_one(const std::string &path, const feedback_layout_loader_t &loader
         return;
     }
     const QByteArray bytes = file.readAll();
-    const auto layout = nlohmann::json::parse(bytes.begin(), bytes.end());
+    const auto layout = tcv::parse_bounded_json(std::string_view(bytes.constData(), std::size_t(bytes.size())));
     const auto [key, error] = loader(layout, builtin_layout_canvas);
     if (error != 0)
         logging::log(1, module_name, __PRETTY_FUNCTION__, logging::msg_type::text, "{}",

@@ -1,12 +1,11 @@
 #include "core/engine/viewmodels/feedback_holder_support.h"
 
-#include <fstream>
-
 #include <QMutexLocker>
 #include <QPainter>
 
 #include <nlohmann/json.hpp>
 
+#include "core/base/util/bounded_json.h"
 #include "render/feedback/feedback_composer.h"
 #include "render/feedback/json_variant.h"
 
@@ -27,10 +26,7 @@ QVariant readLayoutFile(const std::string &path, const std::filesystem::path &ba
 {
     const std::filesystem::path file = isUsedUnchanged(path) ? std::filesystem::path(path) : basePath / path;
     try {
-        std::ifstream in(file, std::ios::binary);
-        if (!in)
-            return QVariant();
-        return jsonToVariant(nlohmann::json::parse(in));
+        return jsonToVariant(tcv::read_bounded_json_file(file));
     } catch (...) {
         return QVariant();
     }

@@ -3,6 +3,7 @@
 #include "core/model/dom/manifest_readers.h"
 #include "core/model/dom/umbrella.h"
 #include "core/base/logging/logging.h"
+#include "core/base/util/bounded_json.h"
 #include "core/base/util/str.h"
 #include "core/base/util/zip_reader.h"
 
@@ -49,7 +50,9 @@ std::optional<PackageInfo> bundle_reader::package_description() const
         return std::nullopt;
 
     std::string error;
-    if (auto bytes = m_zip->read_entry(entry->name); !bytes) {
+    if (entry->size > limits::manifest_bytes) {
+        error = "larger than " + std::to_string(limits::manifest_bytes) + " bytes";
+    } else if (auto bytes = m_zip->read_entry(entry->name); !bytes) {
         error = "extraction failed: " + bytes.error().message;
     } else {
         try {
@@ -71,17 +74,18 @@ std::vector<bundle_reader::profile_entry> bundle_reader::load_profiles() const
         if (!is_profile_manifest_entry(entry.name))
             continue;
         const auto id = uuids::uuid::from_string(fs::path(entry.name).parent_path().stem().string());
-        if (!id)
+        if (!id || entry.size > limits::manifest_bytes)
             continue;
         const auto bytes = m_zip->read_entry(entry.name);
         if (!bytes)
             continue;
-        const auto j = nlohmann::json::parse(bytes->begin(), bytes->end(), nullptr, false);
+        const auto j = tcv::parse_bounded_json(
+            std::string_view(reinterpret_cast<const char *>(bytes->data()), bytes->size()), nullptr);
         // A manifest that is not a JSON object is as unreadable as one that is not JSON.
-        if (!j.is_object())
+        if (!j || !j->is_object())
             continue;
         dom::Umbrella umbrella;
-        dom::from_json(j, umbrella);
+        dom::from_json(*j, umbrella);
         profiles.push_back({*id, umbrella.Name});
     }
     return profiles;

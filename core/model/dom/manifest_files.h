@@ -15,9 +15,10 @@ namespace tcv::dom {
 // serialisation.
 void write_json_file(const nlohmann::json &value, const std::filesystem::path &file, int indent);
 
-// Parses the whole file as one JSON value. When that fails for any reason the backup is tried;
-// when the backup fails too, the file's own error is raised. A file that cannot be opened reads as
-// empty input and so raises the JSON library's parse error.
+// Parses the whole file as one JSON value, bounded as tcv::read_bounded_json_file bounds it. When
+// that fails for any reason the backup is tried; when the backup fails too, the file's own error is
+// raised: std::ios_base::failure for a file that is missing, not a regular file or too large, the
+// JSON library's parse error for text that is not JSON or nested too deep.
 nlohmann::json read_json_file(const std::filesystem::path &file);
 
 } // namespace tcv::dom

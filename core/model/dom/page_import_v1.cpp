@@ -1,7 +1,6 @@
 #include "core/model/dom/page_import_v1.h"
 
 #include <array>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "core/model/dom/page_tree.h"
 #include "core/model/dom/v10_state.h"
 #include "core/base/logging/logging.h"
+#include "core/base/util/bounded_json.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -122,11 +122,7 @@ std::optional<Profile> import_profile(const fs::path &folder)
         if (id.is_nil())
             throw std::runtime_error("profile has malformed uuid: " + folder.stem().string());
 
-        std::ifstream in;
-        in.exceptions(std::ios::failbit | std::ios::badbit);
-        in.open(folder / "manifest.json", std::ios::binary);
-        json manifest;
-        in >> manifest;
+        const json manifest = tcv::read_bounded_json_file(folder / "manifest.json");
 
         Profile page;
         page.folder = folder;

@@ -25,13 +25,15 @@ std::vector<tcv::Coordinates> ordered_positions(const Controller &controller);
 // Looks at the folder actions directly on the page's controllers: an action whose folder is not
 // among the loaded pages, or that opens a folder a second time, is removed with a warning; every
 // other opened folder moves from the loaded pages into the page's folders. Then the same for each
-// folder of the page. Warnings name `function`.
+// folder of the page. A folder more than limits::folder_depth folders below the page is not
+// attached (a warning; it stays among the loaded pages and its folder action stays). Warnings name
+// `function`.
 void attach_folders(Profile &page, LoadedPages &loaded, std::string_view function);
 
 // A folder that only folder actions inside containers (multi-actions, stacks) open is still part
 // of the profile: each such folder still among the loaded pages moves below the page holding the
 // container, and its own folders follow as attach_folders places them. Folder actions inside
-// containers are never removed. Runs through the page's folders too.
+// containers are never removed. Runs through the page's folders too, with the same depth bound.
 void attach_container_folders(Profile &page, LoadedPages &loaded, std::string_view function);
 
 // Gives every action of the page, at every depth, its current type identifier.

@@ -1,7 +1,6 @@
 #include "core/model/dom/plugin_import.h"
 
 #include <algorithm>
-#include <fstream>
 #include <ios>
 #include <stdexcept>
 #include <system_error>
@@ -10,9 +9,8 @@
 
 #include "core/model/dom/json_forms.h"
 #include "core/base/logging/logging.h"
+#include "core/base/util/bounded_json.h"
 #include "core/base/util/safe_files.h"
-#include "plugins/crypto/package_reader.h"
-#include "plugins/crypto/protected_data.h"
 
 namespace tcv::dom::plugin {
 namespace {
@@ -40,13 +38,11 @@ void log_import_error(const char *format, const char *text)
                  logging::string_printf(format, text));
 }
 
-// Strict JSON from a file: a missing or unreadable file throws std::ios_base::failure.
+// Strict, bounded JSON from a file: a missing, unreadable, oversized or special file throws
+// std::ios_base::failure.
 json parse_json_file(const fs::path &path)
 {
-    std::ifstream in;
-    in.exceptions(std::ios::failbit | std::ios::badbit);
-    in.open(path, std::ios::binary);
-    return json::parse(in, nullptr, true, false);
+    return tcv::read_bounded_json_file(path);
 }
 
 // A referenced file that a plug-in from outside places outside its folder is treated as if it were
@@ -136,18 +132,8 @@ std::vector<FileChecksum> read_checksums(const json &files)
     return result;
 }
 
-Plugin import_protected(const fs::path &manifest_path, const fs::path &folder, bool user_installed)
+Plugin import_protected(const json &manifest, const fs::path &folder, bool user_installed)
 {
-    json manifest;
-    {
-        auto reader = crypto::scheme::open_package_reader(std::make_unique<crypto::scheme::FileStream>(manifest_path));
-        if (!reader)
-            throw std::runtime_error("Failed to setup private manifest reader");
-        // The content is a wiping byte array: it is cleansed on release whether parsing throws or not.
-        const crypto::byte_array content = crypto::scheme::read_all(*reader);
-        manifest = json::parse(content.begin(), content.end(), nullptr, true, false);
-    }
-
     Plugin plugin = *pvt::plugin_from_manifest(manifest, folder, user_installed);
     if (plugin.SDKVersion <= 2)
         throw std::runtime_error("Marketplace plugin has invalid SDK version");
@@ -167,24 +153,33 @@ Plugin import_protected(const fs::path &manifest_path, const fs::path &folder, b
     return plugin;
 }
 
-Plugin import_plain(const fs::path &manifest_path, const fs::path &folder, bool user_installed)
+Plugin import_plain(const json &manifest, const fs::path &folder, bool user_installed)
 {
-    Plugin plugin = *pvt::plugin_from_manifest(parse_json_file(manifest_path), folder, user_installed);
+    Plugin plugin = *pvt::plugin_from_manifest(manifest, folder, user_installed);
     const fs::path secrets_path = folder / "secrets.json";
     std::error_code ec;
-    if (fs::exists(secrets_path, ec)) {
-        if (auto secrets = pvt::import_secrets(secrets_path))
-            plugin.secrets = std::move(*secrets);
+    if (!fs::exists(secrets_path, ec))
+        return plugin;
+    // Like every file a plug-in from outside names, its secrets must lie inside its folder.
+    if (!referenced_file_allowed(plugin, secrets_path.filename().string())) {
+        logging::log(level_error, module_name, secrets_signature, logging::msg_type::text,
+                     "Failed to load secrets at {}: file outside the plug-in folder", secrets_path.string());
+        return plugin;
     }
+    if (auto secrets = pvt::import_secrets(secrets_path))
+        plugin.secrets = std::move(*secrets);
     return plugin;
 }
 
 Plugin import_folder(const fs::path &folder, bool user_installed)
 {
     const fs::path manifest_path = folder / "manifest.json";
-    Plugin plugin = crypto::scheme::is_protected_file(manifest_path)
-                        ? import_protected(manifest_path, folder, user_installed)
-                        : import_plain(manifest_path, folder, user_installed);
+    const std::string bytes = tcv::read_bounded_file(manifest_path);
+    const std::span<const std::uint8_t> view(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size());
+    Plugin plugin = pvt::is_protected_manifest(view)
+                        ? import_protected(pvt::parse_protected_manifest(view, manifest_path.string()), folder,
+                                           user_installed)
+                        : import_plain(tcv::parse_bounded_json(bytes), folder, user_installed);
 
     for (auto &action : plugin.Actions)
         action.Plugin = ActionOrigin{plugin.UUID, plugin.Name, plugin.Version};

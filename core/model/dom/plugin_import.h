@@ -27,6 +27,14 @@ std::optional<Plugin> import_plugin(std::span<const std::uint8_t> manifest, bool
 
 namespace pvt {
 
+// True when manifest bytes are protected package data rather than plain JSON.
+bool is_protected_manifest(std::span<const std::uint8_t> bytes);
+
+// The JSON inside protected manifest bytes, bounded as tcv::parse_bounded_json bounds it. Throws
+// std::runtime_error when the package cannot be opened, and the JSON library's parse error (naming
+// `name` and the fault, never any decrypted text) when its content is not such JSON.
+nlohmann::json parse_protected_manifest(std::span<const std::uint8_t> bytes, const std::string &name);
+
 // The secrets in the file, or nothing (after an error record) when it cannot be read or parsed.
 std::optional<Secrets> import_secrets(const std::filesystem::path &path);
 

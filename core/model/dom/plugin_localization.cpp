@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 
 #include "core/base/logging/logging.h"
+#include "core/base/util/bounded_json.h"
 
 namespace tcv::dom::plugin {
 namespace {
@@ -61,10 +61,7 @@ void localize_action(Action &action, const Action &local)
 
 Plugin apply_locale_file(const Plugin &plugin, const fs::path &file)
 {
-    std::ifstream stream;
-    stream.exceptions(std::ios::failbit | std::ios::badbit);
-    stream.open(file, std::ios::binary);
-    const json value = json::parse(stream, nullptr, true, false);
+    const json value = tcv::read_bounded_json_file(file);
 
     Plugin local;
     from_json(value, local);

@@ -10,6 +10,7 @@
 
 #include "core/model/dom/controller_kind.h"
 #include "core/model/dom/json_forms.h"
+#include "core/base/util/bounded_json.h"
 #include "core/base/util/json_values.h"
 
 namespace tcv {
@@ -116,10 +117,10 @@ std::string TitleStyle::to_json_text(const TitleStyle &style)
 
 std::optional<TitleStyle> TitleStyle::from_json_text(const std::string &text)
 {
-    const auto j = nlohmann::json::parse(text, nullptr, false);
-    if (!j.is_object())
+    const auto j = tcv::parse_bounded_json(text, nullptr);
+    if (!j || !j->is_object())
         return std::nullopt;
-    return j.get<TitleStyle>();
+    return j->get<TitleStyle>();
 }
 
 void to_json(nlohmann::json &j, const TitleStyle &style)

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "core/base/util/bounded_json.h"
+
 namespace tcv::packaging {
 
 namespace {
@@ -88,7 +90,7 @@ std::string package_info_text(const PackageInfo &info)
 PackageInfo parse_package_info(std::string_view text)
 {
     PackageInfo info;
-    from_json(nlohmann::json::parse(text), info);
+    from_json(tcv::parse_bounded_json(text), info);
     return info;
 }
 
