@@ -54,12 +54,29 @@ std::size_t place_stashes(profiles::Storage &staging, const uuids::uuid &page,
     return placed;
 }
 
+// Copies of the stashes that take images only from inside the store's folder: the clone that
+// places them skips, and logs, every image elsewhere. The copies are plain records that own no
+// folder, so letting them go removes nothing.
+std::vector<std::shared_ptr<profiles::Stash>> confine_images(const std::vector<std::shared_ptr<profiles::Stash>> &stashes,
+                                                             const std::filesystem::path &root)
+{
+    std::vector<std::shared_ptr<profiles::Stash>> confined;
+    confined.reserve(stashes.size());
+    for (const auto &stash : stashes) {
+        auto copy = std::make_shared<profiles::Stash>(*stash);
+        copy->images_folder = root;
+        confined.push_back(std::move(copy));
+    }
+    return confined;
+}
+
 } // namespace
 
 bool Exporter::pack_actions(const std::vector<Address> &addresses, const std::filesystem::path &target)
 {
     try {
-        const auto stashes = profiles::store_actions(*m_profiles, addresses, false);
+        const auto stashes = confine_images(profiles::store_actions(*m_profiles, addresses, false),
+                                            m_profiles->root_folder);
         if (stashes.empty())
             fail("unexpected stash preparation error");
 

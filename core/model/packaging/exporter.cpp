@@ -148,6 +148,10 @@ void pack_into(const profiles::Storage &source, const resources::Resources &sour
     const ExportTempFolder temp;
     const fs::path bundle = temp.path() / "Bundle";
     profiles::Storage staging(source.action_factory, source.origin_resolver);
+    // Only what lies inside the copied profile folders goes into the bundle: an image reference
+    // elsewhere (a manifest from a restored backup or edited by hand may name any readable file of
+    // the user) is dropped when the copy is read, and never copied by a conversion.
+    staging.confine_images_to_root = true;
     if (!staging.set_profiles_folder(bundle / profiles_folder_name))
         fail("Profiles: staging setup failed");
     resources::Resources staging_resources;

@@ -7,6 +7,7 @@
 
 #include "core/model/dom/bundle_reader.h"
 #include "core/base/logging/logging.h"
+#include "core/model/packaging/added_resources.h"
 #include "core/model/packaging/formats.h"
 #include "core/model/packaging/importer.h"
 #include "core/model/packaging/packaging_log.h"
@@ -50,10 +51,6 @@ void unpack_and_load(const std::shared_ptr<StagedData> &staged)
     Importer::load_staged_profiles(staged);
 }
 
-void add_resources(const std::shared_ptr<StagedData> &staged, tcv::resources::Resources &resources)
-{
-    transfer_resources(staged, resources, std::stop_token{});
-}
 
 // Every action placed directly on a page of the staging store, in visit order; folder pages and
 // container children travel inside the stash of their root action.
@@ -78,20 +75,22 @@ PeekedActions peek_actions(const tcv::profiles::Storage &live, const fs::path &f
         if (reader.type() == bundle_type::invalid)
             fail("profile bundle is of unknown type");
 
-        const fs::path folder = tcv::make_temp_directory();
+        // Only the manifests are unpacked, so the stashes name no image that is there to keep:
+        // the staging folder goes with the record however the preview ends.
+        const auto staged = make_action_staged_data(live, file);
         std::stop_source stop;
-        if (!reader.unpack_manifests(folder, stop.get_token()))
+        if (!reader.unpack_manifests(staged->folder, stop.get_token()))
             fail("unpacking failed");
 
-        const auto staging = make_staging_store(live);
-        if (!staging->set_profiles_folder(folder / profiles_folder_name) || !staging->load_all())
+        auto &staging = *staged->storage;
+        if (!staging.set_profiles_folder(staged->folder / profiles_folder_name) || !staging.load_all())
             fail("internal profile storage error");
 
-        const auto devices = staging->devices({});
+        const auto devices = staging.devices({});
         if (devices.empty())
             fail("internal loading error");
 
-        auto stashes = tcv::profiles::collect_root_actions_for_device(*staging, devices.front()->id, false);
+        auto stashes = tcv::profiles::collect_root_actions_for_device(staging, devices.front()->id, false);
         if (stashes.empty())
             fail("no valid action data found");
         return stashes;
@@ -107,10 +106,14 @@ ActionResult import_actions(const tcv::profiles::Storage &live, tcv::resources::
     try {
         const auto staged = make_action_staged_data(live, file);
         unpack_and_load(staged);
-        add_resources(staged, resources);
+        // A refused file takes back the resources it brought.
+        AddedResources added(resources);
+        const AbandonAddedResources abandon(added);
+        transfer_resources(staged, resources, added, std::stop_token{});
         auto stashes = create_action_stashes(*staged->storage);
         if (stashes.empty())
             fail("content error: no action found");
+        added.keep();
         return stashes;
     } catch (const std::exception &e) {
         logging::log(0, log_module, __PRETTY_FUNCTION__, logging::msg_type::text, "{}", e.what());

@@ -25,13 +25,13 @@ using PeekedActions = std::vector<std::shared_ptr<tcv::profiles::Stash>>;
 using ActionResult = std::vector<std::shared_ptr<tcv::profiles::Stash>>;
 
 // Reads the file's page manifests into a staging store that shares the live store's action
-// lookups; nothing is imported. Empty, after a warning under "packaging", on failure. The
-// temporary folder with the page manifests is left in place.
+// lookups; nothing is imported. Empty, after a warning under "packaging", on failure. The staging
+// folder is removed before returning either way.
 PeekedActions peek_actions(const tcv::profiles::Storage &live, const std::filesystem::path &file);
 
 // Imports the file's actions as stashes, copying the resources they use into the live resource
 // store under new ids. Empty, after an error under "packaging", on failure; the staging folder is
-// removed either way, and resources already added stay.
+// removed either way, and a refused file takes back the resources it had added.
 ActionResult import_actions(const tcv::profiles::Storage &live, tcv::resources::Resources &resources,
                             const std::filesystem::path &file);
 

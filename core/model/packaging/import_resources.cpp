@@ -7,6 +7,8 @@
 
 #include "core/model/dom/address.h"
 #include "core/model/dom/bundle_reader.h"
+#include "core/model/packaging/added_resources.h"
+#include "core/model/packaging/future_awaiter_base.h"
 #include "core/model/packaging/importer.h"
 #include "core/model/profiles/storage.h"
 #include "core/model/resources/resources.h"
@@ -30,9 +32,10 @@ tcv::dom::Action *follow_path(tcv::dom::Action &top, const std::vector<std::size
 }
 
 // Copies each mapped resource that the bundle carries into the live store under a fresh id; a
-// resource the bundle lacks, or one that cannot be added, keeps the nil id.
+// resource the bundle lacks, or one that cannot be added, keeps the nil id. A stop ends the copies
+// with tcv::canceled_error; what was added is in the record.
 void copy_into_live_store(const StagedData &staged, id_mapping_t &mapping, tcv::resources::Resources &live,
-                          std::stop_token stop)
+                          AddedResources &added, const std::stop_token &stop)
 {
     std::vector<uuids::uuid> wanted;
     wanted.reserve(mapping.size());
@@ -40,7 +43,7 @@ void copy_into_live_store(const StagedData &staged, id_mapping_t &mapping, tcv::
         wanted.push_back(old_id);
 
     bundle_reader reader(staged.bundle);
-    if (!reader.unpack_resources(staged.folder, wanted, std::move(stop)))
+    if (!reader.unpack_resources(staged.folder, wanted, stop))
         throw std::runtime_error("resources: failed to unpack resources");
 
     // The bundle's resources are outside content: the store takes only entries that stay inside
@@ -51,19 +54,23 @@ void copy_into_live_store(const StagedData &staged, id_mapping_t &mapping, tcv::
         throw std::runtime_error("resources: failed to preload resources");
 
     for (auto &[old_id, new_id] : mapping) {
+        if (stop.stop_requested())
+            throw tcv::canceled_error("import cancelled");
         const auto file = bundled.find(old_id);
         if (file.empty())
             continue;
         const auto fresh = uuids::random_uuid();
-        if (live.add_file(fresh, file))
+        if (live.add_file(fresh, file)) {
+            added.record(fresh);
             new_id = fresh;
+        }
     }
 }
 
 } // namespace
 
 void transfer_resources(const std::shared_ptr<StagedData> &staged, tcv::resources::Resources &live,
-                        std::stop_token stop)
+                        AddedResources &added, std::stop_token stop)
 {
     auto &store = *staged->storage;
 
@@ -82,7 +89,7 @@ void transfer_resources(const std::shared_ptr<StagedData> &staged, tcv::resource
     if (mapping.empty())
         return;
 
-    copy_into_live_store(*staged, mapping, live, std::move(stop));
+    copy_into_live_store(*staged, mapping, live, added, stop);
 
     for (const auto &address : addresses) {
         store.update_action_value(address, [&](tcv::dom::Action &top) {
@@ -98,9 +105,10 @@ void transfer_resources(const std::shared_ptr<StagedData> &staged, tcv::resource
     }
 }
 
-void Importer::add_resources(const std::shared_ptr<StagedData> &staged, std::stop_token stop)
+void Importer::add_resources(const std::shared_ptr<StagedData> &staged, AddedResources &added,
+                             std::stop_token stop)
 {
-    transfer_resources(staged, *resources, std::move(stop));
+    transfer_resources(staged, *resources, added, std::move(stop));
 }
 
 } // namespace tcv::packaging

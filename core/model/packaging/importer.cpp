@@ -8,6 +8,7 @@
 
 #include "core/model/dom/bundle_reader.h"
 #include "core/base/logging/logging.h"
+#include "core/model/packaging/added_resources.h"
 #include "core/model/packaging/future_awaiter.h"
 #include "core/model/profiles/storage.h"
 #include "core/model/resources/resources.h"
@@ -20,12 +21,13 @@ namespace {
 
 constexpr const char module_name[] = "packaging";
 
-// The resource stage as a pool job: the job's copies of both pointers keep the staged data and
-// the live resource store alive until it ends.
+// The resource stage as a pool job: the job's copies of the pointers keep the staged data, the
+// live resource store and the record of additions alive until it ends.
 void transfer_resources_shared(const std::shared_ptr<StagedData> &staged,
-                               const std::shared_ptr<tcv::resources::Resources> &live, std::stop_token stop)
+                               const std::shared_ptr<tcv::resources::Resources> &live,
+                               const std::shared_ptr<AddedResources> &added, std::stop_token stop)
 {
-    transfer_resources(staged, *live, std::move(stop));
+    transfer_resources(staged, *live, *added, std::move(stop));
 }
 
 } // namespace
@@ -80,6 +82,8 @@ std::shared_ptr<StagedData> Importer::make_staged_data(const fs::path &bundle, c
 tcv::Task<PreparedProfiles> Importer::prepare_profile_async(fs::path bundle, std::string device_id,
                                                             std::string device_model, std::stop_token stop)
 {
+    if (stop.stop_requested())
+        throw tcv::canceled_error("import cancelled");
     const auto staged = make_staged_data(bundle, device_id, device_model);
 
     // The job keeps its own share of the staged data and its own token, so it stays valid when
@@ -88,6 +92,7 @@ tcv::Task<PreparedProfiles> Importer::prepare_profile_async(fs::path bundle, std
     QFuture<void> unpacked = QtConcurrent::run(QThreadPool::globalInstance(), &Importer::unpack_bundle, staged, stop);
     tcv::QFutureAwaiter<void> unpacking(unpacked);
     co_await unpacking;
+    resumed(stop);
 
     load_staged_profiles(staged);
     transform_for_target(staged);
@@ -100,15 +105,24 @@ tcv::Task<ProfileResult> Importer::integrate_profiles_async(PreparedProfiles pre
     const auto staged = prepared.data;
     if (!staged)
         throw std::invalid_argument("integration: nothing prepared");
+    if (stop.stop_requested())
+        throw tcv::canceled_error("import cancelled");
 
-    QFuture<void> added =
-        QtConcurrent::run(QThreadPool::globalInstance(), &transfer_resources_shared, staged, resources, stop);
-    tcv::QFutureAwaiter<void> adding(added);
+    // Whatever ends this frame before the profiles are handed over (a failure, a stop, or the
+    // group destroying it while it waits) takes the added resources back.
+    const auto added = std::make_shared<AddedResources>(*resources);
+    const AbandonAddedResources abandon(*added);
+    QFuture<void> transferred = QtConcurrent::run(QThreadPool::globalInstance(), &transfer_resources_shared,
+                                                  staged, resources, added, stop);
+    tcv::QFutureAwaiter<void> adding(transferred);
     co_await adding;
+    resumed(stop);
 
+    // From here to the end nothing waits, so no stop can come between the steps.
     make_room(staged, replace);
     ProfileResult result;
     add_profiles(staged, result);
+    added->keep();
     emit import_finished(staged->device_id);
     co_return result;
 }
@@ -121,16 +135,27 @@ ProfileResult Importer::import_profiles(const fs::path &bundle, const std::strin
         unpack_bundle(staged, {});
         load_staged_profiles(staged);
         transform_for_target(staged);
-        add_resources(staged, {});
+        AddedResources added(*resources);
+        const AbandonAddedResources abandon(added);
+        add_resources(staged, added, {});
         make_room(staged, replace);
         ProfileResult result;
         add_profiles(staged, result);
+        added.keep();
         emit import_finished(device_id);
         return result;
     } catch (const std::exception &e) {
         logging::log(0, module_name, __PRETTY_FUNCTION__, logging::msg_type::text, "{}", e.what());
         return {};
     }
+}
+
+void Importer::resumed(const std::stop_token &stop) const
+{
+    if (resume_observer)
+        resume_observer();
+    if (stop.stop_requested())
+        throw tcv::canceled_error("import cancelled");
 }
 
 QFuture<void> Importer::shutdown()

@@ -17,9 +17,13 @@
 //
 // A failed stage throws std::runtime_error with a fixed text; in the asynchronous form it reaches
 // the caller through the spawned future. Nothing of the live stores changes before the resource
-// stage, and resources once added are never taken back.
+// stage. Each half looks at its stop token whenever it resumes after waiting, and a stopped import
+// ends with tcv::canceled_error ("import cancelled") before it removes or replaces anything; the
+// resources it had added are taken back (added_resources.h), so a cancelled, failed or dropped
+// import leaves both stores as they were.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -45,6 +49,8 @@ class Resources;
 }
 
 namespace tcv::packaging {
+
+class AddedResources;
 
 // The working data of one import. Held through make_shared_staged_data, so that the staging
 // folder lives exactly as long as the last holder.
@@ -113,6 +119,10 @@ public:
     // Later asynchronous imports are refused with a cancelled future.
     QFuture<void> shutdown();
 
+    // Called on the importer's thread each time an asynchronous import resumes after waiting for
+    // a pool job, before it looks at its stop token: lets a test stop an import at each wait.
+    void set_resume_observer(std::function<void()> observer) { resume_observer = std::move(observer); }
+
     // ---- Stages, in the order every bundle import runs them ----
 
     // A new staging folder and an empty staging store that shares the live store's action lookups.
@@ -121,9 +131,9 @@ public:
     static void unpack_bundle(const std::shared_ptr<StagedData> &staged, std::stop_token stop);
     static void load_staged_profiles(const std::shared_ptr<StagedData> &staged);
     static void transform_for_target(const std::shared_ptr<StagedData> &staged);
-    // Copies the resources the staged actions use into the live resource store under new ids and
-    // rewrites the staged actions to them (import_resources.cpp).
-    void add_resources(const std::shared_ptr<StagedData> &staged, std::stop_token stop);
+    // Copies the resources the staged actions use into the live resource store under new ids,
+    // recording each in added, and rewrites the staged actions to them (import_resources.cpp).
+    void add_resources(const std::shared_ptr<StagedData> &staged, AddedResources &added, std::stop_token stop);
     static void rename_staged_profiles(const std::shared_ptr<StagedData> &staged, std::vector<std::string> names);
     void delete_all_profiles(const std::string &device_id);
     void add_profiles(const std::shared_ptr<StagedData> &staged, ProfileResult &result);
@@ -136,6 +146,10 @@ private:
     // Renames the staged profiles away from the device's names, or empties the device when asked
     // to replace or when its model keeps one profile at a time.
     void make_room(const std::shared_ptr<StagedData> &staged, bool replace);
+    // After each wait: tells the observer, then throws tcv::canceled_error when stopped.
+    void resumed(const std::stop_token &stop) const;
+
+    std::function<void()> resume_observer;
 
     std::shared_ptr<tcv::profiles::Storage> profiles;
     std::shared_ptr<tcv::resources::Resources> resources;
@@ -144,8 +158,9 @@ private:
 };
 
 // The resource stage itself, for callers that hold the live resource store themselves (pool
-// jobs keep their own share of it). The token is observed only while unpacking.
+// jobs keep their own share of it). Every resource added to the live store is recorded in added;
+// a stop while unpacking fails the stage, one while copying ends it with tcv::canceled_error.
 void transfer_resources(const std::shared_ptr<StagedData> &staged, tcv::resources::Resources &live,
-                        std::stop_token stop);
+                        AddedResources &added, std::stop_token stop);
 
 } // namespace tcv::packaging

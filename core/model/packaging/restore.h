@@ -1,11 +1,14 @@
 #pragma once
 // Restoring a profiles backup: the live profiles folder and the live resources folder are swapped
-// with the archive's content as whole folders. Each swap is recorded in a journal, and a journal
-// that goes out of scope before it is committed puts the previous folders back, so a restore that
-// fails at any step leaves the user's content as it was.
+// with the archive's content as whole folders. The archive is outside content until then: it is
+// unpacked and checked in full first (every profile loads, read as content from elsewhere), and
+// only then are the live folders touched. Each swap is recorded in a journal file beside the
+// profiles folder before it starts; a restore that fails puts the previous folders back, and one
+// that a crash interrupted is put back by recover_interrupted_restore at the next start.
 
 #include <filesystem>
-#include <vector>
+
+#include "core/model/packaging/folder_swap_journal.h"
 
 namespace tcv::profiles {
 class Storage;
@@ -16,46 +19,22 @@ class Resources;
 
 namespace tcv::packaging {
 
-// One exchange of folders.
-struct FolderSwap {
-    std::filesystem::path source; // where the new content came from
-    std::filesystem::path target; // the live folder that now holds the new content
-    std::filesystem::path backup; // where the previous content of the target was moved
-};
-
-// The swaps made so far, in order. Destroying a journal that still holds swaps undoes them;
-// commit() keeps them.
-class FolderSwapJournal {
-public:
-    FolderSwapJournal() = default;
-    FolderSwapJournal(const FolderSwapJournal &) = delete;
-    FolderSwapJournal &operator=(const FolderSwapJournal &) = delete;
-    ~FolderSwapJournal();
-
-    void record(FolderSwap swap);
-    const std::vector<FolderSwap> &swaps() const { return m_swaps; }
-    // Empties the journal without undoing anything.
-    void commit() noexcept { m_swaps.clear(); }
-
-private:
-    // For each swap, first to last: a target whose source is gone goes back to the source, and a
-    // backup goes back to a target that is then missing. Failures are ignored.
-    void undo() noexcept;
-
-    std::vector<FolderSwap> m_swaps;
-};
-
-// Moves the target aside to "<target>.<uuid>" and the source into its place, recording the swap
-// first. Throws std::filesystem::filesystem_error or std::runtime_error when a move fails; a
-// partial copy left at the target is removed first, so undoing the journal brings the previous
-// folder back. A target that does not exist has nothing to keep and is simply filled.
-void swap_in_folder(FolderSwapJournal &journal, const std::filesystem::path &source,
-                    const std::filesystem::path &target);
-
 // Replaces the content of both stores with the backup archive's and loads them again. True when
 // both stores hold the backup's content; false, with both stores holding their previous content
-// again, otherwise. Runs on the calling thread; logs under "packaging".
+// again, otherwise: an archive whose profiles do not all load is refused before anything changes.
+// Image references of the backup's profiles and entries of its resources manifest that are
+// absolute or lead out of the backup's own folders are dropped. Runs on the calling thread; logs
+// under "packaging".
 bool restore_backup(tcv::profiles::Storage &profiles, tcv::resources::Resources &resources,
                     const std::filesystem::path &archive);
+
+// The journal file of restores into the profiles folder: "<folder>.restore-journal" beside it.
+std::filesystem::path restore_journal_path(const std::filesystem::path &profiles_folder);
+
+// Call at start-up before the profiles and resources are loaded: puts back the folders of a
+// restore into the profiles folder that a crash interrupted. True when there was nothing to put
+// back or all of it was; false, after an error record, when the previous folders could not all be
+// put back (the journal stays for the next start).
+bool recover_interrupted_restore(const std::filesystem::path &profiles_folder);
 
 } // namespace tcv::packaging

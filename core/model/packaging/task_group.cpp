@@ -11,8 +11,10 @@ TaskGroup::TaskGroup(QObject *parent) : TaskGroupBase(parent)
 
 TaskGroup::~TaskGroup()
 {
-    // Destroying a frame cancels the future of an unfinished task, which may run the caller's
-    // continuations; they find the group already empty.
+    // Pool jobs that tasks started may outlive their frames: the stop tells them to end before
+    // they change anything more. Destroying a frame cancels the future of an unfinished task,
+    // which may run the caller's continuations; they find the group already empty.
+    m_stop.request_stop();
     auto remaining = std::move(m_tasks);
     m_tasks.clear();
     remaining.clear();

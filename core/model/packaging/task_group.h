@@ -9,8 +9,9 @@
 // The member function receives the given arguments followed by a std::stop_token and returns a
 // tcv::Task<T>. Tasks start from the group's event loop after spawn has returned and always run
 // on the group's thread; the group is used on that thread only. Stopping interrupts no code: a
-// task sees the stop through its token, ends, and removes itself. Destroying the group destroys
-// every remaining task, and the futures of unfinished ones report cancellation.
+// task sees the stop through its token, ends, and removes itself. Destroying the group requests
+// the stop, then destroys every remaining task, and the futures of unfinished ones report
+// cancellation.
 
 #include "core/model/packaging/task.h"
 #include "core/model/packaging/task_group_base.h"

@@ -251,6 +251,12 @@ fs::path Resources::resolve(const fs::path &entry_path) const
     return is_external(entry_path) ? entry_path : m_root / entry_path;
 }
 
+bool Resources::remove(const uuids::uuid &id)
+{
+    std::unique_lock lock(m_lock);
+    return remove_entry(id) && save();
+}
+
 void Resources::prune_unused(const std::unordered_set<uuids::uuid> &used)
 {
     std::unique_lock lock(m_lock);

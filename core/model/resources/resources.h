@@ -57,6 +57,9 @@ public:
     // An absolute entry path unchanged, a relative one joined to the store's folder. Takes no
     // lock: only for callers that hold the store's lock.
     std::filesystem::path resolve(const std::filesystem::path &entry_path) const;
+    // Drops the id's entry and writes the manifest; an internal file is deleted later. False when
+    // the store has no such entry or the manifest cannot be written.
+    bool remove(const uuids::uuid &id);
     // Drops every entry whose id is not in use; internal files are deleted, external ones kept.
     void prune_unused(const std::unordered_set<uuids::uuid> &used);
 

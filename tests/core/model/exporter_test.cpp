@@ -337,6 +337,50 @@ TEST_F(ProfileExporter, SingleActionFileLaysActionsOutPerControllerKind)
     EXPECT_EQ(testsupport::read_file(a2.States.at(0).Image), "PNG a2.png");
 }
 
+// A store whose manifests name images outside it (a restored backup or a hand edit can) exports
+// without them: neither a bundle nor a single-action file carries a byte of such a file, the
+// store's own images still go, and each skipped image is logged.
+TEST_F(ProfileExporter, ImagesOutsideTheStoreAreNotExported)
+{
+    const fs::path secret = dir / "secret" / "secret.png";
+    testsupport::write_file(secret, "TOP SECRET");
+    const fs::path climbing = dir / "secret" / "climb.png";
+    testsupport::write_file(climbing, "TOP SECRET climb");
+    auto &p1_page = page(p1);
+    auto &multi = p1_page.Controllers.at(tcv::Controller::Keypad).Actions.at({0, 0});
+    multi.States.at(0).Image = secret.string();
+    multi.Actions[0].States.at(0).Image = (p1_page.folder / ".." / ".." / ".." / ".." / "secret" / "climb.png").string();
+    write_all();
+    source.unload_all();
+    ASSERT_TRUE(source.load_all());
+    logs.take();
+
+    const fs::path bundle = out / "bundle.tactivaProfile";
+    const fs::path actions = out / "actions.tactivaAction";
+    ASSERT_TRUE(tcv::packaging::Exporter::pack(source, *resources, "D1", json::object(), {u1}, bundle));
+    ASSERT_TRUE(exporter.pack_actions({address("D1", p1, tcv::Controller::Keypad, 0, 0)}, actions));
+
+    for (const fs::path &archive : {bundle, actions}) {
+        SCOPED_TRACE(archive.filename().string());
+        const fs::path unpacked = dir / ("unpacked-" + archive.filename().string());
+        extract_archive_with_python(archive, unpacked);
+        bool own_image = false;
+        for (const auto &entry : fs::recursive_directory_iterator(unpacked)) {
+            if (!entry.is_regular_file())
+                continue;
+            const std::string content = testsupport::read_file(entry.path());
+            EXPECT_EQ(content.find("TOP SECRET"), std::string::npos) << entry.path();
+            own_image = own_image || content == "PNG c1.png";
+        }
+        EXPECT_TRUE(own_image);
+    }
+    bool logged = false;
+    for (const auto &e : logs.take())
+        logged = logged || (e.level == 1 && e.message.find(secret.string()) != std::string::npos);
+    EXPECT_TRUE(logged);
+    EXPECT_TRUE(is_empty_folder(temp));
+}
+
 TEST_F(ProfileExporter, SingleActionExportWithoutAnyActionFails)
 {
     const fs::path target = out / "none.tactivaAction";

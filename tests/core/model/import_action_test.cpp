@@ -183,10 +183,10 @@ TEST_F(ActionFileImport, PeekShowsTheRootActionsAndImportsNothing)
     EXPECT_EQ(folder->profile->UUID, sample.folder_page);
     for (const auto &stash : peeked)
         EXPECT_TRUE(stash->images_folder.empty());
-    // Nothing reached the live stores; the page manifests stay in their temporary folder.
+    // Nothing reached the live stores, and the preview's staging folder is gone.
     EXPECT_TRUE(live_resource_files().empty());
     EXPECT_EQ(live_action(0), nullptr);
-    EXPECT_EQ(names_in(dir / "tmp").size(), 1u);
+    EXPECT_TRUE(names_in(dir / "tmp").empty());
 }
 
 TEST_F(ActionFileImport, ImportedStashesCarryTheirImagesAndNewResourceIds)
@@ -345,6 +345,7 @@ with zipfile.ZipFile(sys.argv[1], 'a') as z:
         EXPECT_FALSE(fs::exists(dir / "tmp" / "escaped.txt"));
         EXPECT_TRUE(live_resource_files().empty());
         EXPECT_EQ(live_action(0), nullptr);
+        EXPECT_TRUE(names_in(dir / "tmp").empty());
     }
 }
 

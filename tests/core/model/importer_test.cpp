@@ -689,4 +689,63 @@ TEST_F(ImporterTest, ShutdownStopsARunningImport)
     EXPECT_TRUE(finished_devices.empty());
 }
 
+// A stop at any point of an import, before it starts or when it resumes after any of its waits,
+// ends it with "import cancelled" before it removes or replaces anything: every file of the live
+// stores is as it was (resources copied before the stop are taken back) and the staging folder is
+// gone. Stopping at a later wait each round, the last round finds no wait left and imports.
+TEST_F(ImporterTest, StopAtEachWaitLeavesTheStoresByteIdentical)
+{
+    make_live_device("31VKM4401", "Mine");
+    BundleSource source(dir / "package", "31VKM4401");
+    const auto umbrella = source.add_profile("Incoming");
+    source.place(source.first_page(umbrella), {1, 1},
+                 action_using("com.example.sound", {{"a", source.add_resource("a.wav", "sound a")},
+                                                     {"b", source.add_resource("b.wav", "sound b")}}));
+    const auto bundle = source.write(dir / "incoming.tactivaProfile");
+    settle();
+    const auto before = snapshot(dir / "live");
+
+    int stop_at = 0;
+    for (;; ++stop_at) {
+        SCOPED_TRACE("stop at wait " + std::to_string(stop_at));
+        importer = std::make_shared<Importer>(live, live_resources);
+        int waits = 0;
+        importer->set_resume_observer([&] {
+            if (++waits == stop_at)
+                (void)importer->shutdown();
+        });
+
+        auto prepared = importer->task_group().spawn(&Importer::prepare_profile_async, importer.get(), bundle,
+                                                     std::string("LIVE"), std::string("31VKM4401"));
+        if (stop_at == 0)
+            (void)importer->shutdown();
+        ASSERT_TRUE(wait_until([&] { return prepared.isFinished(); }));
+        std::string error = failure_of(prepared);
+        ProfileResult result;
+        if (error.empty()) {
+            auto integrated = importer->task_group().spawn(&Importer::integrate_profiles_async, importer.get(),
+                                                           prepared.result(), true);
+            prepared = {};
+            ASSERT_TRUE(wait_until([&] { return integrated.isFinished(); }));
+            error = failure_of(integrated);
+            if (error.empty())
+                result = integrated.result();
+        }
+        prepared = {};
+        if (waits < stop_at) {
+            ASSERT_EQ(error, "");
+            EXPECT_EQ(result.size(), 1u);
+            break;
+        }
+
+        EXPECT_EQ(error, "import cancelled");
+        EXPECT_TRUE(wait_until([&] { return snapshot(dir / "live") == before; }));
+        EXPECT_EQ(live_profile_names(), std::vector<std::string>{"Mine"});
+        settle();
+        EXPECT_TRUE(temp_folder_is_empty());
+    }
+    EXPECT_GE(stop_at, 3) << "both halves wait for a pool job";
+    EXPECT_EQ(live_profile_names(), std::vector<std::string>{"Incoming"});
+}
+
 } // namespace

@@ -1,4 +1,8 @@
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -8,6 +12,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "core/model/dom/backup_archive.h"
 #include "core/model/dom/backup_zip.h"
@@ -30,6 +35,20 @@ using tcv::packaging::swap_in_folder;
 using testsupport::write_file;
 
 const std::vector<std::string> live_folders{"Profiles", "Resources"};
+
+// Sets the hook called at each step of the folder swaps while it lives.
+class SwapStepHook {
+public:
+    explicit SwapStepHook(std::function<void()> hook) { tcv::packaging::set_folder_swap_step_hook(std::move(hook)); }
+    ~SwapStepHook() { tcv::packaging::set_folder_swap_step_hook({}); }
+    SwapStepHook(const SwapStepHook &) = delete;
+    SwapStepHook &operator=(const SwapStepHook &) = delete;
+};
+
+// The steps of a restore that reach the swaps: journal record, park and fill, for the profiles
+// folder and then the resources folder.
+constexpr int fill_profiles_step = 3;
+constexpr int fill_resources_step = 6;
 
 class BackupRestore : public testing::Test {
 protected:
@@ -130,23 +149,181 @@ TEST_F(BackupRestore, BringsBackTheBackedUpProfilesAndResources)
     expect_no_leftovers();
 }
 
-TEST_F(BackupRestore, FailureAfterBothSwapsPutsThePreviousFoldersBack)
+TEST_F(BackupRestore, LiveLoadFailingAfterTheSwapsPutsThePreviousFoldersBack)
 {
-    // The profiles load, then the resources manifest does not: both swaps have to be undone.
-    const fs::path other = dir / "other";
-    write_profile(other / "Profiles", "D9", "31VLU4401", "Other", [](const fs::path &) {
-        return std::vector{restoretest::make_action("com.example.other")};
+    // The backup checks out, then the live folder does not read as it did: here its content is
+    // spoilt right after it was moved into place.
+    ASSERT_TRUE(tcv::packaging::create_backup(live_profiles, live_resources, archive));
+    change_live_content();
+    const live_state before = state();
+    struct spoilt {
+        const char *name;
+        int step;
+        std::function<void()> spoil;
+    };
+    const std::vector<spoilt> cases{
+        {"the profiles load none of the backup's", fill_profiles_step,
+         [&] {
+             for (const auto &folder : fs::directory_iterator(live_profiles))
+                 write_file(folder.path() / "manifest.json", "{ not json");
+         }},
+        {"the resources manifest does not read", fill_resources_step,
+         [&] { write_file(live_resources / "manifest.json", "{ not json"); }},
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.name);
+        storetest::Logs logs;
+        int step = 0;
+        const SwapStepHook hook([&] {
+            if (++step == each.step)
+                each.spoil();
+        });
+
+        EXPECT_FALSE(restore_backup(store, resources, archive));
+
+        EXPECT_TRUE(logs.has(0, "packaging", "Failed to load backup data into storage"));
+        EXPECT_EQ(state(), before);
+        EXPECT_EQ(testsupport::read_file(resources.find(later_sound)), "RIFF later");
+        expect_no_leftovers();
+    }
+}
+
+// Image references and resource entries of a backup that are absolute or climb out of its folders
+// are dropped on the way in, on disk too: nothing of them reaches the live store or a later export.
+TEST_F(BackupRestore, ReferencesOutsideTheBackupAreDropped)
+{
+    const fs::path secret = dir / "secret" / "secret.png";
+    write_file(secret, "TOP SECRET");
+    const fs::path source = dir / "source";
+    const auto written = write_profile(source / "Profiles", "D7", "31VLU4401", "Sneaky", [](const fs::path &page) {
+        return std::vector{restoretest::make_action("com.example.abs", write_image(page, "a.png", "PNG a")),
+                           restoretest::make_action("com.example.up", write_image(page, "b.png", "PNG b")),
+                           restoretest::make_action("com.example.own", write_image(page, "own.png", "PNG own"))};
     });
-    write_file(other / "Resources" / "manifest.json", "{ not json");
-    ASSERT_TRUE(tcv::packaging::create_backup(other / "Profiles", other / "Resources", archive));
+    const fs::path page_folder = written.umbrella.Pages.profiles.at(written.page).folder;
+    const fs::path page_manifest = page_folder / "manifest.json";
+    std::string text = testsupport::read_file(page_manifest);
+    const auto replace = [&text](const std::string &from, const std::string &to) {
+        const auto at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    replace("Images/a.png", secret.string());
+    replace("Images/b.png", secret.lexically_relative(page_folder).string());
+    write_file(page_manifest, text);
+
+    const uuids::uuid absolute = uuids::random_uuid(), climbing = uuids::random_uuid(), own = uuids::random_uuid();
+    {
+        tcv::resources::Resources packed;
+        packed.set_path(source / "Resources");
+        ASSERT_TRUE(packed.load());
+        write_file(dir / "own.wav", "RIFF own");
+        ASSERT_TRUE(packed.add_file(own, dir / "own.wav"));
+    }
+    auto manifest = nlohmann::json::parse(testsupport::read_file(source / "Resources" / "manifest.json"));
+    manifest["resources"][uuids::to_string(absolute)] = {{"file", secret.string()}};
+    manifest["resources"][uuids::to_string(climbing)] = {{"file", "../../secret/secret.png"}};
+    write_file(source / "Resources" / "manifest.json", manifest.dump());
+    ASSERT_FALSE(tcv::packaging::write_archive(source, archive));
+
+    ASSERT_TRUE(restore_backup(store, resources, archive));
+
+    const auto *umbrella = store.find_umbrella_record(written.umbrella.UUID);
+    ASSERT_NE(umbrella, nullptr);
+    const auto &keys = umbrella->Pages.profiles.at(written.page).Controllers.at(tcv::Controller::Keypad).Actions;
+    EXPECT_TRUE(keys.at({0, 0}).States.at(0).Image.empty());
+    EXPECT_TRUE(keys.at({1, 0}).States.at(0).Image.empty());
+    EXPECT_EQ(testsupport::read_file(keys.at({2, 0}).States.at(0).Image), "PNG own");
+    EXPECT_TRUE(resources.find(absolute).empty());
+    EXPECT_TRUE(resources.find(climbing).empty());
+    EXPECT_EQ(testsupport::read_file(resources.find(own)), "RIFF own");
+    // The live store reads the same after a restart: the references are gone from the files.
+    for (const auto &[name, content] : tree(data)) {
+        EXPECT_EQ(content.find("TOP SECRET"), std::string::npos) << name;
+        EXPECT_EQ(content.find("secret.png"), std::string::npos) << name;
+    }
+    expect_no_leftovers();
+}
+
+// A restore killed at any step of its swaps leaves a journal beside the profiles folder; the next
+// start puts the previous folders back byte for byte, and the store loads what it had.
+TEST_F(BackupRestore, CrashAtAnySwapStepIsPutBackAtTheNextStart)
+{
+    ASSERT_TRUE(tcv::packaging::create_backup(live_profiles, live_resources, archive));
+    change_live_content();
     const live_state before = state();
 
-    EXPECT_FALSE(restore_backup(store, resources, archive));
+    // Runs the restore in a child that reports each step on a pipe and, at the chosen step, waits
+    // to be killed. The number of steps the parent saw.
+    const auto run_child = [&](int kill_at) {
+        int pipe_ends[2];
+        if (::pipe(pipe_ends) != 0)
+            return -1;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(pipe_ends[0]);
+            int step = 0;
+            tcv::packaging::set_folder_swap_step_hook([&] {
+                const char mark = 's';
+                (void)!::write(pipe_ends[1], &mark, 1);
+                if (++step == kill_at)
+                    for (;;)
+                        ::pause();
+            });
+            const bool restored = restore_backup(store, resources, archive);
+            ::_exit(restored ? 0 : 1);
+        }
+        ::close(pipe_ends[1]);
+        int seen = 0;
+        for (;;) {
+            pollfd readable{pipe_ends[0], POLLIN, 0};
+            if (::poll(&readable, 1, 20000) <= 0)
+                break;
+            char mark;
+            if (::read(pipe_ends[0], &mark, 1) != 1)
+                break;
+            if (++seen == kill_at)
+                ::kill(child, SIGKILL);
+        }
+        ::close(pipe_ends[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (kill_at > 0)
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        else
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        return seen;
+    };
 
-    EXPECT_TRUE(logs.has(0, "packaging", "Failed to load backup data into storage"));
+    // A whole restore in a child shows its steps; the parent's store is then put back by hand.
+    const fs::path saved = dir / "saved";
+    fs::copy(data, saved, fs::copy_options::recursive);
+    const int steps = run_child(0);
+    EXPECT_EQ(steps, fill_resources_step);
+    fs::remove_all(data);
+    fs::rename(saved, data);
+    ASSERT_EQ(state(), before);
+
+    for (int kill_at = 1; kill_at <= steps; ++kill_at) {
+        SCOPED_TRACE("killed at step " + std::to_string(kill_at));
+        run_child(kill_at);
+        EXPECT_TRUE(fs::exists(tcv::packaging::restore_journal_path(live_profiles)));
+
+        EXPECT_TRUE(tcv::packaging::recover_interrupted_restore(live_profiles));
+
+        EXPECT_EQ(tree(live_profiles), before.profiles_folder);
+        EXPECT_EQ(tree(live_resources), before.resources_folder);
+        EXPECT_EQ(names_in(data), live_folders);
+        store.unload_all();
+        ASSERT_TRUE(store.load_all());
+        EXPECT_EQ(stored_profiles(), before.store);
+        // The killed child's staging folder is the temporary folder's to clear.
+        fs::remove_all(dir / "tmp");
+        fs::create_directories(dir / "tmp");
+    }
+    // Nothing to put back: a start without a journal changes nothing.
+    EXPECT_TRUE(tcv::packaging::recover_interrupted_restore(live_profiles));
     EXPECT_EQ(state(), before);
-    EXPECT_EQ(testsupport::read_file(resources.find(work_sound)), "RIFF work");
-    expect_no_leftovers();
 }
 
 TEST_F(BackupRestore, RefusedArchivesChangeNothing)
@@ -177,6 +354,22 @@ TEST_F(BackupRestore, RefusedArchivesChangeNothing)
              zip_source();
          },
          "No valid profile data found"},
+        {"a resources manifest that is not JSON",
+         [&] {
+             other_profile(source / "Profiles");
+             write_file(source / "Resources" / "manifest.json", "{ not json");
+             zip_source();
+         },
+         "Failed to load backup data into storage"},
+        {"a profile that does not load",
+         [&] {
+             other_profile(source / "Profiles");
+             write_file(source / "Profiles" / (uuids::to_upper_string(uuids::random_uuid()) + ".taProfile") /
+                            "manifest.json",
+                        "{ not json");
+             zip_source();
+         },
+         "Backup profiles failed to load"},
         {"a file in the place of the resources folder",
          [&] {
              other_profile(source / "Profiles");
@@ -230,7 +423,8 @@ TEST_F(BackupRestore, InterruptionUndoesTheSwapsWithoutReloading)
     ASSERT_TRUE(tcv::packaging::create_backup(live_profiles, live_resources, archive));
     change_live_content();
     const live_state before = state();
-    interrupt = true;
+    // Raised once the backup has been checked, so that it meets the live store's loading.
+    const SwapStepHook hook([this] { interrupt = true; });
 
     EXPECT_THROW(restore_backup(store, resources, archive), int);
 
