@@ -277,16 +277,18 @@ protected:
             settle();
 
             const Outcome expected = outcomes.at(fixture.name);
-            if (expected == Outcome::refused)
+            if (expected == Outcome::refused) {
                 EXPECT_FALSE(accepted) << "must be refused";
-            if (expected == Outcome::cleaned)
+            }
+            if (expected == Outcome::cleaned) {
                 EXPECT_TRUE(accepted) << "must come in cleaned";
+            }
             if (accepted) {
                 EXPECT_EQ(unclean_files(live_root), std::vector<std::string>{});
             } else {
                 EXPECT_EQ(hashed_tree(live_root), before);
                 bool reported = false;
-                for (const auto &e : logs.take_all())
+                for (const auto &e : logs.take())
                     reported = reported || e.level <= 1;
                 EXPECT_TRUE(reported) << "no error record";
             }
@@ -365,12 +367,15 @@ TEST_F(HostileInputs, ActionFilePreviewAndImport)
                 {"0777 and set-uid modes", Outcome::either},
                 {"outside references", Outcome::cleaned}},
                [this](const fs::path &file) {
-                   const bool previewed = !tcv::packaging::peek_actions(*live, file).empty();
+                   // A preview reads manifests only, so it may pass a size bomb; it must not leave
+                   // anything behind either way.
+                   (void)tcv::packaging::peek_actions(*live, file);
                    const auto stashes = tcv::packaging::import_actions(*live, *resources, file);
-                   for (const auto &stash : stashes)
-                       if (!stash->images_folder.empty())
+                   for (const auto &stash : stashes) {
+                       if (!stash->images_folder.empty()) {
                            EXPECT_EQ(unclean_files(stash->images_folder), std::vector<std::string>{});
-                   (void)previewed; // a preview reads manifests only, so it may pass a size bomb
+                       }
+                   }
                    return !stashes.empty();
                });
 }
@@ -438,7 +443,7 @@ TEST_F(HostileInputs, PluginFolderImport)
         if (each.outcome == Outcome::refused) {
             EXPECT_FALSE(plugin);
             bool reported = false;
-            for (const auto &e : logs.take_all())
+            for (const auto &e : logs.take())
                 reported = reported || e.level <= 1;
             EXPECT_TRUE(reported) << "no error record";
         } else {
