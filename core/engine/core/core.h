@@ -110,7 +110,8 @@ public:
     // Copies the source device's profiles to a new device and shows the copy of the profile.
     bool clone_device(const std::string &source_id, const uuids::uuid &source_umbrella, const std::string &new_id,
                       const std::string &new_model);
-    // Drops the entry, then the device's profiles; false when the device has no entry.
+    // Drops the entry, then the device's profiles; false when the device has no entry or the store
+    // could not delete them all (the device then gets an entry again for the profiles it kept).
     bool remove_device(const std::string &device_id);
     // Builds the view model of a device the store knows; the announcement follows on the event
     // loop.
@@ -199,8 +200,10 @@ public:
     bool switch_to_application_profile(const std::string &app_identifier);
 
     // -- Editing profiles and pages --
-    void set_umbrella_name(const uuids::uuid &umbrella, const std::string &name);
-    void set_umbrella_smart_profile_process(const uuids::uuid &umbrella, const std::string &app_identifier);
+    // The profile edits answer whether the store kept the change on disk; the background setters
+    // then redisplay the device's shown page.
+    bool set_umbrella_name(const uuids::uuid &umbrella, const std::string &name);
+    bool set_umbrella_smart_profile_process(const uuids::uuid &umbrella, const std::string &app_identifier);
     bool set_umbrella_background(const uuids::uuid &umbrella, tcv::Controller::Value kind,
                                  const std::string &image);
     bool set_page_controller_background(const uuids::uuid &page, tcv::Controller kind, const std::string &image);
@@ -280,7 +283,8 @@ private:
     void relay_imports();
     QFuture<void> stop_imports();
     void create_placeholder_device();
-    // Stores a prepared picture for the action's page; empty when the page has no folder.
+    // Stores a prepared picture for the action's page; empty when the page has no folder. The
+    // picture's temporary folder is removed either way.
     std::filesystem::path store_action_picture(const TCVAction0 &action, const std::filesystem::path &file);
     // Keeps the second state of a two-state action in step with a new first-state image, unless
     // the second state shows the user's own image.
@@ -293,6 +297,17 @@ private:
                               action_image_setter_t setter);
     void reset_feedback_picture(const std::shared_ptr<TCVAction0> &action, action_image_setter_t setter);
 
+    // Stops the entry's actions, unloads them from its controllers and stops relaying its signals.
+    // Every way an entry goes away runs this: a view model held elsewhere may outlive the entry,
+    // and its actions must not run on.
+    void release_device_entry(viewmodels::Device &device);
+    // Takes the device's entry out and releases it; false when it has none. Announces nothing.
+    bool drop_device_entry(const std::string &device_id);
+    // The same for every entry.
+    void drop_device_entries();
+    // Shows the device's displayed page again, when the device has an entry.
+    void redisplay_device(const std::string &device_id);
+
     // Device entry look-ups for the operations above; null when there is none.
     viewmodels::Device *device_entry(const std::string &device_id) const;
     viewmodels::Controller *controller_entry(const std::string &device_id, int kind) const;
@@ -301,8 +316,8 @@ private:
 
     std::unordered_map<std::string, std::shared_ptr<viewmodels::Device>> mDevices;
     std::unique_ptr<CoreActionHost> m_actionHost;
-    // Unused resources are pruned only against a profile store that loaded: against an empty one
-    // every resource file would look unused.
+    // Unused resources are pruned only against a profile store that loaded every profile and
+    // page: against one that misses some, the resources only they use would look unused.
     bool m_profilesLoaded = false;
 };
 

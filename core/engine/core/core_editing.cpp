@@ -6,19 +6,27 @@
 
 namespace tcv {
 
-void Core::set_umbrella_name(const uuids::uuid &umbrella, const std::string &name)
+bool Core::set_umbrella_name(const uuids::uuid &umbrella, const std::string &name)
 {
     const auto *record = mProfiles->find_umbrella_record(umbrella);
     if (!record)
-        return;
+        return false;
     const std::string device_id = record->Device.UUID;
-    (void)mProfiles->set_umbrella_name(umbrella, name);
+    const bool stored = mProfiles->set_umbrella_name(umbrella, name);
+    // A name that was not written still changed in memory, where the views read it.
     emit umbrella_changed(device_id);
+    return stored;
 }
 
-void Core::set_umbrella_smart_profile_process(const uuids::uuid &umbrella, const std::string &app_identifier)
+bool Core::set_umbrella_smart_profile_process(const uuids::uuid &umbrella, const std::string &app_identifier)
 {
-    (void)mProfiles->set_umbrella_smart_profile_process(umbrella, app_identifier);
+    return mProfiles->set_umbrella_smart_profile_process(umbrella, app_identifier);
+}
+
+void Core::redisplay_device(const std::string &device_id)
+{
+    if (auto *device = device_entry(device_id))
+        (void)vmcalls::switch_to_profile(*device, vmcalls::displayed_location(*device).page, 0);
 }
 
 bool Core::set_umbrella_background(const uuids::uuid &umbrella, Controller::Value kind, const std::string &image)
@@ -27,12 +35,10 @@ bool Core::set_umbrella_background(const uuids::uuid &umbrella, Controller::Valu
     if (!record)
         return false;
     const std::string device_id = record->Device.UUID;
-    // The store's result is not the caller's: the redisplay below says whether it shows.
-    (void)mProfiles->set_controller_background_image0(umbrella, kind, image);
-    auto *device = device_entry(device_id);
-    if (!device)
+    if (!mProfiles->set_controller_background_image0(umbrella, kind, image))
         return false;
-    return vmcalls::switch_to_profile(*device, vmcalls::displayed_location(*device).page, 0);
+    redisplay_device(device_id);
+    return true;
 }
 
 bool Core::set_page_controller_background(const uuids::uuid &page, Controller kind, const std::string &image)
@@ -41,11 +47,10 @@ bool Core::set_page_controller_background(const uuids::uuid &page, Controller ki
     if (!location)
         return false;
     const std::string device_id = location.umbrella->Device.UUID;
-    mProfiles->set_controller_background_image(page, kind, image);
-    auto *device = device_entry(device_id);
-    if (!device)
+    if (!mProfiles->set_controller_background_image(page, kind, image))
         return false;
-    return vmcalls::switch_to_profile(*device, vmcalls::displayed_location(*device).page, 0);
+    redisplay_device(device_id);
+    return true;
 }
 
 uuids::uuid Core::add_page(const std::string &device_id, const uuids::uuid &umbrella, int position)
@@ -146,8 +151,7 @@ bool Core::delete_umbrella(const uuids::uuid &umbrella, bool skip_reporting)
 
 bool Core::restore_backup(const std::filesystem::path &backup)
 {
-    if (!mDevices.empty())
-        mDevices.clear();
+    drop_device_entries();
     const bool restored = mImporter->restore_backup(backup);
     make_device_viewmodels();
     return restored;

@@ -6,7 +6,6 @@
 #include "core/engine/core/core.h"
 #include "core/base/logging/logging.h"
 #include "core/model/profiles/storage.h"
-#include "core/base/util/safe_files.h"
 
 namespace fs = std::filesystem;
 
@@ -30,9 +29,11 @@ bool has_state(const TCVAction0 &action, int state)
 
 fs::path Core::store_action_picture(const TCVAction0 &action, const fs::path &file)
 {
-    if (file.empty() || !mProfiles)
+    if (file.empty())
         return {};
-    return mProfiles->store_page_image(action.address().page, file);
+    const fs::path stored = mProfiles ? mProfiles->store_page_image(action.address().page, file) : fs::path();
+    discard_prepared_file(file);
+    return stored;
 }
 
 void Core::derive_second_state_image(TCVAction0 &action)
@@ -76,17 +77,14 @@ bool Core::set_animated_icon(const std::shared_ptr<TCVAction0> &action, int stat
         QtConcurrent::run(QThreadPool::globalInstance(), [file] { return prepare_icon_file(file); });
     // The continuation holds the action so that its redraw request has somewhere to go.
     conversion.then(this, [action, still](const fs::path &converted) {
+        // Without a result the still is all there is; it stays, as it does when the swap fails.
+        // A still that is gone was replaced meanwhile: nothing is brought back in its place.
         std::error_code ec;
-        // Without a result the still is all there is; it stays.
-        if (!converted.empty() && fs::exists(converted, ec) && fs::exists(still, ec)) {
-            try {
-                fs::remove(still);
-                move_path(converted, still);
-            } catch (const std::exception &e) {
-                logging::log(1, logging::default_module(), __PRETTY_FUNCTION__, logging::msg_type::text,
-                             "animated icon '{}' not swapped in: {}", still.string(), e.what());
-            }
-        }
+        if (!converted.empty() && fs::exists(still, ec) && !replace_with_prepared_file(converted, still))
+            logging::log(1, logging::default_module(), __PRETTY_FUNCTION__, logging::msg_type::text,
+                         "animated icon '{}' not swapped in", still.string());
+        if (!converted.empty())
+            discard_prepared_file(converted);
         emit action->iconChanged(both_images);
     });
     return true;

@@ -35,7 +35,7 @@ QFuture<void> Core::shutdown()
     return QtFuture::whenAll(running.begin(), running.end())
         .then(this,
               [this](const QList<QFuture<void>> &) {
-                  mDevices.clear();
+                  drop_device_entries();
                   mProfiles->unload_all();
                   mPlugins->clear();
               })

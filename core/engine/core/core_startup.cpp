@@ -63,9 +63,14 @@ void Core::load_profiles(const std::filesystem::path &folder)
 {
     if (!mProfiles->set_profiles_folder(folder))
         log_text(0, __PRETTY_FUNCTION__, "FATAL ERROR: Failed to setup profile storage");
-    m_profilesLoaded = mProfiles->load_all();
-    if (!m_profilesLoaded)
+    const auto loaded = mProfiles->load_all();
+    m_profilesLoaded = loaded.complete();
+    if (!loaded)
         log_text(0, __PRETTY_FUNCTION__, "FATAL ERROR: Failed to load profiles");
+    for (const auto &folder : loaded.failed)
+        log_text(0, __PRETTY_FUNCTION__, "Profile not loaded: " + folder.string());
+    for (const auto &folder : loaded.incomplete)
+        log_text(0, __PRETTY_FUNCTION__, "Profile loaded without some of its pages: " + folder.string());
 }
 
 void Core::load_resources(const std::filesystem::path &folder)
@@ -80,7 +85,7 @@ void Core::init()
     if (m_profilesLoaded)
         mResources->prune_unused(used_resources(*mProfiles));
     else
-        log_text(1, __PRETTY_FUNCTION__, "Resources are not pruned: the profiles did not load");
+        log_text(1, __PRETTY_FUNCTION__, "Resources are not pruned: not every profile loaded");
     patch_outdated_action_settings(*mProfiles, *mActionFactory);
     if (mProfiles->devices({}).empty())
         create_placeholder_device();

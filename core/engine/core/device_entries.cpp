@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/engine/core/address_mappings.h"
@@ -155,13 +156,42 @@ bool Core::clone_device(const std::string &source_id, const uuids::uuid &source_
     return switch_device_profile(new_id, copy, 0);
 }
 
+void Core::release_device_entry(viewmodels::Device &device)
+{
+    device.stop_actions();
+    for (const auto &[kind, controller] : device.controllers)
+        controller->unload_actions();
+    disconnect(&device, nullptr, this, nullptr);
+}
+
+bool Core::drop_device_entry(const std::string &device_id)
+{
+    // Taken out first: nothing an action does while it stops finds the entry half torn down.
+    auto entry = mDevices.extract(device_id);
+    if (entry.empty())
+        return false;
+    if (entry.mapped())
+        release_device_entry(*entry.mapped());
+    return true;
+}
+
+void Core::drop_device_entries()
+{
+    auto dropped = std::exchange(mDevices, {});
+    for (const auto &[id, device] : dropped)
+        if (device)
+            release_device_entry(*device);
+}
+
 bool Core::remove_device(const std::string &device_id)
 {
-    if (mDevices.erase(device_id) == 0)
+    if (!drop_device_entry(device_id))
         return false;
-    (void)mProfiles->delete_device(device_id);
+    const bool deleted = mProfiles->delete_device(device_id);
+    if (!deleted && mProfiles->device_map.contains(device_id))
+        make_device_viewmodel(device_id);
     emit devices_changed();
-    return true;
+    return deleted;
 }
 
 bool Core::activate_device_viewmodel(const std::string &device_id)
@@ -199,20 +229,11 @@ bool Core::activate_device_viewmodel(const std::string &device_id)
 
 void Core::destroy_device_viewmodel(const std::string &device_id)
 {
-    const auto it = mDevices.find(device_id);
-    if (it == mDevices.end()) {
+    if (!drop_device_entry(device_id)) {
         logging::log(log_warning, module_name, __PRETTY_FUNCTION__, logging::msg_type::text,
                      "device '{}' not found in mDevices", device_id);
         return;
     }
-    const std::shared_ptr<viewmodels::Device> kept = it->second;
-    if (kept) {
-        kept->stop_actions();
-        for (const auto &[kind, controller] : kept->controllers)
-            controller->unload_actions();
-        disconnect(kept.get(), nullptr, this, nullptr);
-    }
-    mDevices.erase(it);
     emit devices_changed();
     emit device_visibility_changed(device_id, false);
     logging::log(log_info, module_name, __PRETTY_FUNCTION__, logging::msg_type::text,

@@ -14,9 +14,11 @@
 #include <QIODevice>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QSaveFile>
 
 #include "core/base/util/key_image.h"
 #include "core/base/util/temp_paths.h"
+#include "core/base/util/uuid.h"
 #include "core/base/util/webp_animation_reader.h"
 #include "core/base/util/webp_image_utils.h"
 
@@ -395,6 +397,37 @@ bool is_auto_generated_image(const fs::path &file)
         return false;
     QImageReader reader(to_qstring(file));
     return reader.canRead() && reader.text(marker_key) == marker_text;
+}
+
+void discard_prepared_file(const fs::path &file)
+{
+    const fs::path folder = file.parent_path();
+    std::error_code ec;
+    const fs::path temp = temp_folder(ec);
+    if (ec || folder.empty() || folder.parent_path().lexically_normal() != temp.lexically_normal()
+        || !uuids::uuid::from_string(folder.filename().string()))
+        return;
+    remove_quietly(folder);
+}
+
+bool replace_with_prepared_file(const fs::path &prepared, const fs::path &target)
+{
+    if (read_picture_file(prepared).isNull())
+        return false;
+    QFile source(to_qstring(prepared));
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray content = source.readAll();
+    if (source.error() != QFileDevice::NoError)
+        return false;
+    QSaveFile replacement(to_qstring(target));
+    if (!replacement.open(QIODevice::WriteOnly))
+        return false;
+    if (replacement.write(content) != content.size()) {
+        replacement.cancelWriting();
+        return false;
+    }
+    return replacement.commit();
 }
 
 } // namespace tcv

@@ -1,8 +1,9 @@
 #pragma once
 // Turns user images into the icon files that actions store, and marks and recognises images the
 // application generated itself. Every file written here is new: one fresh folder in the temporary
-// folder holds it, and the caller stores it; nothing here deletes it. Failures come back as an
-// empty path, false or a canvas without the missing picture; nothing is logged or thrown.
+// folder holds it, and the caller stores it, then discards it with discard_prepared_file. Failures
+// come back as an empty path, false or a canvas without the missing picture; nothing is logged or
+// thrown.
 // Pictures are read through Qt's image readers; WebP, which they do not read here, through libwebp.
 // Only the marker of a generated image is ever written as PNG text; texts of the source are dropped.
 
@@ -47,5 +48,14 @@ QImage compose_dial_preview(QIODevice *icon, QIODevice *background, qreal ratio)
 
 // The file exists, can be read and carries the marker of a generated image.
 bool is_auto_generated_image(const std::filesystem::path &file);
+
+// Removes the temporary folder that a function above made for the file; a file anywhere else is
+// left alone.
+void discard_prepared_file(const std::filesystem::path &file);
+
+// Puts the content of the prepared file in the target's place: written beside the target, flushed,
+// then renamed over it, so that the target holds the old image or the new one, never neither.
+// False, the target untouched, when the file holds no readable picture or cannot be written there.
+bool replace_with_prepared_file(const std::filesystem::path &prepared, const std::filesystem::path &target);
 
 } // namespace tcv

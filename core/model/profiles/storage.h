@@ -36,6 +36,18 @@ std::filesystem::path pages_folder_name();
 // controller kind of the model.
 tcv::dom::Profile make_empty_page(const std::string &model);
 
+// What load_all met. A profile is incomplete when a page folder that lay in it before the read
+// is no page of what was read: it failed to read, or the reader moved it aside as an orphan.
+// Either way data on disk is not in the store, so nothing may be judged unused against it.
+struct LoadResult {
+    bool started = false; // a root folder was set and the store was empty
+    std::vector<std::filesystem::path> failed;     // profile folders that did not load
+    std::vector<std::filesystem::path> incomplete; // loaded without some of their page folders
+
+    bool complete() const noexcept { return started && failed.empty() && incomplete.empty(); }
+    explicit operator bool() const noexcept { return started; }
+};
+
 class Storage {
 public:
     using action_factory_t = std::function<std::optional<tcv::dom::Action>(const std::string &type_id)>;
@@ -145,7 +157,7 @@ public:
     bool set_controller_background_image0(const uuids::uuid &umbrella, tcv::Controller::Value kind,
                                           const std::filesystem::path &image);
     bool set_profile_icon(const uuids::uuid &page, const std::filesystem::path &image);
-    void set_controller_background_image(const uuids::uuid &page, tcv::Controller kind,
+    bool set_controller_background_image(const uuids::uuid &page, tcv::Controller kind,
                                          const std::filesystem::path &image);
 
     // ---- Image files (storage_images.cpp) ----
@@ -164,9 +176,10 @@ public:
     bool set_profiles_folder(const std::filesystem::path &folder);
     // Forgets every device record; nothing on disk changes.
     void unload_all();
-    // Attaches every profile folder of the root folder; folders that fail are logged and skipped.
-    // False when no root folder is set or the store is already loaded.
-    bool load_all();
+    // Attaches every profile folder of the root folder; folders that fail are logged, skipped and
+    // named in the result, which is false when no root folder is set or the store is already
+    // loaded.
+    LoadResult load_all();
     // Reads, converts, repairs and attaches one profile folder; its uuid, or nil on failure.
     uuids::uuid load_and_attach(const std::filesystem::path &folder);
     // Rewrites a profile read from an older format as a current profile folder in the root folder,
@@ -274,7 +287,8 @@ public:
     // given source profile, nil when that profile was not copied or the copy failed.
     uuids::uuid clone_device(const std::string &source_id, const uuids::uuid &umbrella, const std::string &new_id,
                              const std::string &new_model, const filter_cb_t &filter);
-    // Replaces the source device by copies of its profiles for the new id and model.
+    // Replaces the source device by copies of its profiles for the new id and model; false when a
+    // source profile could not be deleted or a copy did not load.
     bool remap_device(const std::string &source_id, const std::string &new_id, const std::string &new_model,
                       const filter_cb_t &filter);
     // A copy of the profile on the target device under a name no profile of that device bears.

@@ -34,11 +34,16 @@ clone::Config whole_profile_config(const Storage &store, const std::string &devi
     return config;
 }
 
-void load_copies(Storage &store, const std::vector<tcv::dom::Umbrella> &copies, const char *function)
+// Attaches the copies written to disk; false when one of them did not load (its folder stays).
+bool load_copies(Storage &store, const std::vector<tcv::dom::Umbrella> &copies, const char *function)
 {
+    bool loaded = true;
     for (const auto &copy : copies)
-        if (store.load_and_attach(copy.folder).is_nil())
-            warn(function, "Failed to load cloned umbrella %s", text(copy.UUID).c_str());
+        if (store.load_and_attach(copy.folder).is_nil()) {
+            error(function, "Failed to load cloned umbrella %s", text(copy.UUID).c_str());
+            loaded = false;
+        }
+    return loaded;
 }
 
 } // namespace
@@ -60,7 +65,7 @@ uuids::uuid Storage::clone_device(const std::string &source_id, const uuids::uui
         warn(__PRETTY_FUNCTION__, "Cloning of umbrellas failed from %s to new %s", source_id.c_str(), new_id.c_str());
         return {};
     }
-    load_copies(*this, *copies, __PRETTY_FUNCTION__);
+    (void)load_copies(*this, *copies, __PRETTY_FUNCTION__);
 
     // The map also holds page and action ids; only a profile of the source device counts.
     if (!device_map.at(source_id).umbrellas.contains(umbrella))
@@ -83,10 +88,11 @@ bool Storage::remap_device(const std::string &source_id, const std::string &new_
         warn(__PRETTY_FUNCTION__, "Cloning of umbrellas failed from %s to new %s", source_id.c_str(), new_id.c_str());
         return false;
     }
-    // The source goes first, so that a new id equal to the source id receives the copies.
-    delete_device(source_id);
-    load_copies(*this, *copies, __PRETTY_FUNCTION__);
-    return true;
+    // The source goes first, so that a new id equal to the source id receives the copies. Either
+    // step failing leaves profiles where the caller expects none: the remap failed.
+    const bool deleted = delete_device(source_id);
+    const bool loaded = load_copies(*this, *copies, __PRETTY_FUNCTION__);
+    return deleted && loaded;
 }
 
 uuids::uuid Storage::clone_umbrella(const uuids::uuid &source, const std::string &target_id,
@@ -125,7 +131,7 @@ uuids::uuid Storage::clone_umbrella(const uuids::uuid &source, const std::string
         return {};
     }
     if (!set_umbrella_name(copy->UUID, name))
-        warn(__PRETTY_FUNCTION__, "%s", "Failed to update umbrella name with copy name");
+        error(__PRETTY_FUNCTION__, "%s", "Failed to update umbrella name with copy name");
     return copy->UUID;
 }
 

@@ -64,7 +64,7 @@ bool Storage::update_umbrella_value(const uuids::uuid &uuid, const umbrella_call
     if (!callback(*umbrella))
         return false;
     if (!tcv::export_umbrella(*umbrella, {})) {
-        warn(__PRETTY_FUNCTION__, "Failed to export umbrella '%s'", uuids::to_string(uuid).c_str());
+        error(__PRETTY_FUNCTION__, "Failed to export umbrella '%s'", uuids::to_string(uuid).c_str());
         return false;
     }
     return true;
@@ -80,7 +80,7 @@ bool Storage::update_profile_value(const uuids::uuid &uuid, const profile_callba
     if (!callback(*location.page))
         return false;
     if (!tcv::export_profile(*location.page, {})) {
-        warn(__PRETTY_FUNCTION__, "Failed to export profile '%s'", uuids::to_string(uuid).c_str());
+        error(__PRETTY_FUNCTION__, "Failed to export profile '%s'", uuids::to_string(uuid).c_str());
         return false;
     }
     return true;
@@ -214,7 +214,7 @@ bool Storage::set_profile_icon(const uuids::uuid &page, const fs::path &image)
     return written;
 }
 
-void Storage::set_controller_background_image(const uuids::uuid &page, tcv::Controller kind,
+bool Storage::set_controller_background_image(const uuids::uuid &page, tcv::Controller kind,
                                               const fs::path &image)
 {
     std::string old_image;
@@ -226,6 +226,7 @@ void Storage::set_controller_background_image(const uuids::uuid &page, tcv::Cont
     });
     if (written)
         delete_replaced_image(old_image, owner_folder);
+    return written;
 }
 
 } // namespace tcv::profiles

@@ -1,7 +1,10 @@
+#include <algorithm>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
 
+#include "core/model/dom/folder_names.h"
 #include "core/model/dom/profile_folder.h"
 #include "core/base/logging/logging.h"
 #include "core/model/profiles/clone.h"
@@ -48,11 +51,15 @@ bool move_into_free_place(const fs::path &from, const fs::path &to)
     return false;
 }
 
-void write_back(const tcv::dom::Umbrella &umbrella)
+// Writes every manifest of the profile; false when one of them could not be written.
+bool write_back(const tcv::dom::Umbrella &umbrella)
 {
+    bool written = true;
     for (const auto &[uuid, page] : umbrella.Pages.profiles)
-        visit_profile_tree(page, [](const tcv::dom::Profile &each) { tcv::export_profile(each, {}); });
-    tcv::export_umbrella(umbrella, {});
+        visit_profile_tree(page, [&written](const tcv::dom::Profile &each) {
+            written = tcv::export_profile(each, {}) && written;
+        });
+    return tcv::export_umbrella(umbrella, {}) && written;
 }
 
 // Adds the unique ids of the profile's typed actions, folder pages and containers included.
@@ -66,10 +73,41 @@ void add_action_unique_ids(const tcv::dom::Umbrella &umbrella, std::unordered_se
                              });
 }
 
+// The names of the folders in the profile's page folder that a reader of some format takes for a
+// page.
+std::set<fs::path> page_folder_names(const fs::path &profile_folder)
+{
+    std::set<fs::path> names;
+    std::error_code ec;
+    fs::directory_iterator it(profile_folder / pages_folder_name(), ec);
+    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+        const fs::path &path = it->path();
+        std::error_code type_ec;
+        if (it->is_directory(type_ec)
+            && (tcv::is_uuid_page_folder(path) || tcv::is_base32_page_folder(path) || tcv::is_uuid_profile_folder(path)))
+            names.insert(path.filename());
+    }
+    return names;
+}
+
+// Whether each named page folder is the folder of a page of the profile as read.
+bool reads_every_page(const tcv::dom::Umbrella &umbrella, const std::set<fs::path> &names)
+{
+    std::set<fs::path> read;
+    for (const auto &[uuid, page] : umbrella.Pages.profiles)
+        visit_profile_tree(page, [&read](const tcv::dom::Profile &each) { read.insert(each.folder.filename()); });
+    return std::includes(read.begin(), read.end(), names.begin(), names.end());
+}
+
+struct Attached {
+    uuids::uuid uuid;        // nil when the folder did not load
+    bool every_page = false; // no page folder was left unread or moved aside
+};
+
 // Reads, converts, repairs and attaches one profile folder. stored_ids, when given, holds the
 // unique ids of the store's typed actions and is kept up to date; otherwise they are collected.
-uuids::uuid attach_profile_folder(Storage &store, const fs::path &folder, std::unordered_set<uuids::uuid> *stored_ids,
-                                  const char *function)
+Attached attach_profile_folder(Storage &store, const fs::path &folder, std::unordered_set<uuids::uuid> *stored_ids,
+                               const char *function)
 {
     logging::log(4, module_name, function, logging::msg_type::text, "Load @ {}", folder.string());
     try {
@@ -77,9 +115,14 @@ uuids::uuid attach_profile_folder(Storage &store, const fs::path &folder, std::u
         // folder are dropped before anything copies them.
         const auto origin = store.confine_images_to_root ? tcv::dom::ContentOrigin::outside
                                                          : tcv::dom::ContentOrigin::user_store;
+        // Listed before the read, which may move orphaned page folders out of the profile.
+        const auto pages_on_disk = page_folder_names(folder);
         auto read = tcv::import_umbrella(folder, origin);
         if (!read)
             fail("failed to read profile from disk");
+        const bool every_page = reads_every_page(*read, pages_on_disk);
+        if (!every_page)
+            error(function, "Profile '%s' loaded without some of its page folders", folder.c_str());
         if (store.find_umbrella_record(read->UUID))
             fail("integrity protection (uuid already exists in tree)");
 
@@ -112,8 +155,10 @@ uuids::uuid attach_profile_folder(Storage &store, const fs::path &folder, std::u
             fail("failed to ensure unique action uuids (" + unique.error + ")");
         modified = modified || unique.changed;
 
-        if (modified)
-            write_back(umbrella);
+        // The repairs hold in memory either way; a profile whose repairs were not written is
+        // repaired again at the next load.
+        if (modified && !write_back(umbrella))
+            error(function, "Repairs of profile '%s' could not be written", folder.c_str());
 
         auto device = store.device_map.find(umbrella.Device.UUID);
         if (device == store.device_map.end()) {
@@ -141,9 +186,9 @@ uuids::uuid attach_profile_folder(Storage &store, const fs::path &folder, std::u
             if (page.is_nil())
                 fail("failed to create missing default page");
         }
-        return uuid;
+        return {uuid, every_page};
     } catch (const std::exception &e) {
-        log_printf(1, function, "Error loading profile '%s': '%s'", folder.c_str(), e.what());
+        error(function, "Error loading profile '%s': '%s'", folder.c_str(), e.what());
         return {};
     }
 }
@@ -194,7 +239,7 @@ bool Storage::set_profiles_folder(const fs::path &folder)
         root_folder = folder;
         return true;
     } catch (const fs::filesystem_error &e) {
-        log_printf(0, __PRETTY_FUNCTION__, "Filesystem error at path '%s': %s", folder.c_str(), e.what());
+        error(__PRETTY_FUNCTION__, "Filesystem error at path '%s': %s", folder.c_str(), e.what());
         return false;
     }
 }
@@ -204,25 +249,32 @@ void Storage::unload_all()
     device_map.clear();
 }
 
-bool Storage::load_all()
+LoadResult Storage::load_all()
 {
+    LoadResult result;
     if (root_folder.empty())
-        return false;
+        return result;
     if (!device_map.empty()) {
         log_printf(1, __PRETTY_FUNCTION__, "%s", "Storage already loaded. Partial reload is not supported.");
-        return false;
+        return result;
     }
+    result.started = true;
     // The ids of the stored actions, kept up to date as profiles join, so that each profile is
     // not checked against a fresh walk over all the profiles loaded before it.
     auto stored_ids = collect_all_action_unique_ids();
-    for (const auto &folder : list_profile_folders(root_folder))
-        attach_profile_folder(*this, folder, &stored_ids, __PRETTY_FUNCTION__);
-    return true;
+    for (const auto &folder : list_profile_folders(root_folder)) {
+        const auto attached = attach_profile_folder(*this, folder, &stored_ids, __PRETTY_FUNCTION__);
+        if (attached.uuid.is_nil())
+            result.failed.push_back(folder);
+        else if (!attached.every_page)
+            result.incomplete.push_back(folder);
+    }
+    return result;
 }
 
 uuids::uuid Storage::load_and_attach(const fs::path &folder)
 {
-    return attach_profile_folder(*this, folder, nullptr, __PRETTY_FUNCTION__);
+    return attach_profile_folder(*this, folder, nullptr, __PRETTY_FUNCTION__).uuid;
 }
 
 std::optional<tcv::dom::Umbrella> Storage::migrate_profile(const tcv::dom::Umbrella &umbrella,
@@ -262,12 +314,12 @@ std::optional<tcv::dom::Umbrella> Storage::migrate_profile(const tcv::dom::Umbre
         if (!move_into_free_place(work / name, target)) {
             if (tcv::rename_path(backup, umbrella.folder, ec))
                 fail("Failed to move reexported umbrella into profiles folder");
-            fail("Critical failure while reexporting profile. Expect the profile to be lost");
+            fail("Critical failure while reexporting profile; its previous folder is kept at '" + backup.string()
+                 + "'");
         }
         return tcv::import_umbrella(target);
     } catch (const std::exception &e) {
-        logging::log(logging::default_level(), module_name, __PRETTY_FUNCTION__, logging::msg_type::text,
-                     "{}", e.what());
+        error(__PRETTY_FUNCTION__, "%s", e.what());
         return std::nullopt;
     }
 }

@@ -24,6 +24,13 @@ void warn(const char *function, const char *format, const Args &...args)
     log_printf(1, function, format, args...);
 }
 
+// For failures that lose data or leave it at risk (a manifest not written, a folder not put back).
+template <typename... Args>
+void error(const char *function, const char *format, const Args &...args)
+{
+    log_printf(0, function, format, args...);
+}
+
 inline std::string text(const uuids::uuid &uuid)
 {
     return uuids::to_string(uuid);

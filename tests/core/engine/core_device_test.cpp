@@ -262,6 +262,64 @@ TEST_F(CoreDevice, ActivationOfAnUnknownDeviceAndDestructionWithoutEntryChangeNo
     EXPECT_NE(core->device_viewmodel("AI"), nullptr);
 }
 
+// The profiles of the device cannot all be deleted: one profile's folder lies outside the store.
+TEST_F(CoreDevice, RemovingADeviceTheStoreCannotDeleteIsReportedAndTheDeviceStaysUsable)
+{
+    core->mProfiles->find_umbrella_record(other_profile)->folder = dir / "elsewhere.taProfile";
+    EXPECT_FALSE(core->remove_device("D1"));
+    ASSERT_TRUE(core->mProfiles->device_map.contains("D1"));
+    EXPECT_NE(core->device_viewmodel("D1"), nullptr);
+    EXPECT_EQ(devices_changed, 1);
+}
+
+// However a device's entry goes, the actions it ran stop and leave their keys, even while its
+// view model is still held elsewhere.
+enum class EntryEnd { removed, forgotten, restored, shut_down };
+
+class CoreDeviceEntryEnd : public CoreDevice, public testing::WithParamInterface<EntryEnd> {
+protected:
+    void end_entry()
+    {
+        switch (GetParam()) {
+        case EntryEnd::removed:
+            EXPECT_TRUE(core->remove_device("D1"));
+            break;
+        case EntryEnd::forgotten:
+            core->destroy_device_viewmodel("D1");
+            break;
+        case EntryEnd::restored:
+            core->restore_backup(dir / "missing-backup.zip");
+            break;
+        case EntryEnd::shut_down: {
+            auto done = core->shutdown();
+            ASSERT_TRUE(testsupport::wait_until([&] { return done.isFinished(); }));
+            break;
+        }
+        }
+    }
+};
+
+TEST_P(CoreDeviceEntryEnd, StopsAndUnloadsTheActionsOfTheEntry)
+{
+    auto spy = spy_at(page0, 0, 0);
+    ASSERT_TRUE(core->switch_device_profile("D1", profile, 0));
+    ASSERT_EQ(spy->disappears, 0);
+    const auto held = core->device_viewmodel("D1");
+
+    end_entry();
+    EXPECT_GE(spy->stops, 1);
+    EXPECT_EQ(spy->disappears, 1);
+    EXPECT_NE(core->device_viewmodel("D1"), held);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CoreDeviceEntryEnd,
+                         testing::Values(EntryEnd::removed, EntryEnd::forgotten, EntryEnd::restored,
+                                         EntryEnd::shut_down),
+                         [](const auto &info) {
+                             const char *names[] = {"Removed", "Forgotten", "Restored", "ShutDown"};
+                             return std::string(names[static_cast<int>(info.param)]);
+                         });
+
 TEST_F(CoreDevice, CloneGivesTheNewDeviceACopyAndShowsIt)
 {
     EXPECT_FALSE(core->clone_device("nobody", profile, "D3", model_key));

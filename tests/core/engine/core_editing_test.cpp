@@ -10,20 +10,20 @@ class CoreEditing : public CoreFixture {};
 
 TEST_F(CoreEditing, RenamingAProfileIsStoredAndAnnounced)
 {
-    core->set_umbrella_name(lib.main, "Renamed");
+    EXPECT_TRUE(core->set_umbrella_name(lib.main, "Renamed"));
     EXPECT_EQ(reread(lib.main).Name, "Renamed");
     EXPECT_EQ(core->umbrella_name(lib.main), "Renamed");
     EXPECT_EQ(umbrella_changes, std::vector<std::string>{"D1"});
 
-    core->set_umbrella_name(uuids::random_uuid(), "Nobody");
+    EXPECT_FALSE(core->set_umbrella_name(uuids::random_uuid(), "Nobody"));
     EXPECT_EQ(umbrella_changes.size(), 1u);
 }
 
 TEST_F(CoreEditing, SmartProfileProcessIsSetAndClearedSilently)
 {
-    core->set_umbrella_smart_profile_process(lib.main, "com.example.editor");
+    EXPECT_TRUE(core->set_umbrella_smart_profile_process(lib.main, "com.example.editor"));
     EXPECT_EQ(reread(lib.main).AppIdentifier, std::optional<std::string>("com.example.editor"));
-    core->set_umbrella_smart_profile_process(lib.main, "");
+    EXPECT_TRUE(core->set_umbrella_smart_profile_process(lib.main, ""));
     EXPECT_FALSE(reread(lib.main).AppIdentifier.has_value());
     EXPECT_EQ(core->umbrella_app_identifier(lib.main), "");
     EXPECT_TRUE(umbrella_changes.empty());
@@ -33,15 +33,33 @@ TEST_F(CoreEditing, BackgroundIsStoredEvenWhenNoDeviceRedisplaysIt)
 {
     const auto image = dir / "bg.png";
     testsupport::write_file(image, "png");
-    // The edit lands in the store; the result is the redisplay's, and D1 has no view model.
-    EXPECT_FALSE(core->set_umbrella_background(lib.main, tcv::Controller::Keypad, image.string()));
+    // The edit lands in the store, which is what the result says; D1 has no view model to redisplay.
+    EXPECT_TRUE(core->set_umbrella_background(lib.main, tcv::Controller::Keypad, image.string()));
     const auto stored = core->umbrella_background(lib.main, 1);
     EXPECT_NE(stored, "main-bg.png");
     EXPECT_EQ(reread(lib.main).Backgrounds.at(tcv::Controller::Keypad), stored);
 
-    EXPECT_FALSE(core->set_page_controller_background(lib.page1, tcv::Controller::Keypad, image.string()));
+    EXPECT_TRUE(core->set_page_controller_background(lib.page1, tcv::Controller::Keypad, image.string()));
     EXPECT_FALSE(core->page_controller_background(lib.page1, 1).empty());
     EXPECT_FALSE(core->set_umbrella_background(uuids::random_uuid(), tcv::Controller::Keypad, image.string()));
+}
+
+// A profile whose folder cannot be written to: each edit says it was not stored.
+TEST_F(CoreEditing, EditsTheStoreCouldNotWriteAreReportedAsFailures)
+{
+    const auto image = dir / "bg.png";
+    testsupport::write_file(image, "png");
+    const fs::path not_a_folder = dir / "plain-file";
+    testsupport::write_file(not_a_folder, "a file where the profile's folder should be");
+    store().find_umbrella_record(lib.main)->folder = not_a_folder / "gone.taProfile";
+    store().locate_page(lib.page1).page->folder = not_a_folder / "gone-page";
+
+    EXPECT_FALSE(core->set_umbrella_name(lib.main, "Unsaved"));
+    EXPECT_EQ(core->umbrella_name(lib.main), "Unsaved"); // memory keeps it, and the views are told
+    EXPECT_EQ(umbrella_changes, std::vector<std::string>{"D1"});
+    EXPECT_FALSE(core->set_umbrella_smart_profile_process(lib.main, "com.example.editor"));
+    EXPECT_FALSE(core->set_umbrella_background(lib.main, tcv::Controller::Keypad, image.string()));
+    EXPECT_FALSE(core->set_page_controller_background(lib.page1, tcv::Controller::Keypad, image.string()));
 }
 
 TEST_F(CoreEditing, PageAndProfileEditsNeedADeviceEntryAndChangeNothingWithout)

@@ -1,9 +1,12 @@
+#include <utility>
+
 #include <QBuffer>
-#include <QImageReader>
-#include <QElapsedTimer>
 #include <QFile>
+#include <QImageReader>
+#include <QThreadPool>
 
 #include "actions/core/action0.h"
+#include "core/base/util/temp_paths.h"
 #include "core/engine/icons/icon_images.h"
 #include "core_queries_support.h"
 
@@ -11,15 +14,21 @@ namespace {
 
 using namespace cqtest;
 
-// A two-state action placed on the first page, as the user interface hands it to the core.
+// A two-state action placed on the first page, as the user interface hands it to the core, which
+// prepares pictures in a temporary folder of the test's own.
 class CoreImages : public CoreFixture {
 protected:
     std::shared_ptr<TCVAction0> action;
     fs::path images_folder;
+    fs::path temp;
+    fs::path previous_temp;
 
     void SetUp() override
     {
         CoreFixture::SetUp();
+        temp = dir / "tmp";
+        fs::create_directories(temp);
+        previous_temp = std::exchange(tcv::temp_folder_override, temp);
         auto record = make_action("com.example.pair");
         record.States.resize(2);
         action = std::make_shared<TCVAction0>(record, record, false);
@@ -36,7 +45,72 @@ protected:
         return file;
     }
 
+    void TearDown() override
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        tcv::temp_folder_override = previous_temp;
+        CoreFixture::TearDown();
+    }
+
     fs::path state_image(int state) const { return action->stateImagePath(state); }
+
+    // Three 30-pixel frames (red, green, blue), written byte by byte so that no imaging module is
+    // needed: every two pixels a clear code keeps the LZW codes at three bits.
+    fs::path spinning_gif()
+    {
+        const fs::path gif = dir / "spin.gif";
+        const auto made = testsupport::run_python(R"(
+import sys, struct
+side = 30
+def lzw(pixels):
+    codes = []
+    for i in range(0, len(pixels), 2):
+        codes.append(4)
+        codes.extend(pixels[i:i + 2])
+    codes.append(5)
+    out, acc, bits = bytearray(), 0, 0
+    for c in codes:
+        acc |= c << bits
+        bits += 3
+        while bits >= 8:
+            out.append(acc & 0xFF)
+            acc >>= 8
+            bits -= 8
+    if bits:
+        out.append(acc & 0xFF)
+    data = bytearray([2])
+    for i in range(0, len(out), 255):
+        chunk = out[i:i + 255]
+        data += bytes([len(chunk)]) + chunk
+    return data + b"\x00"
+gif = bytearray(b"GIF89a" + struct.pack("<HHBBB", side, side, 0xF1, 0, 0))
+gif += bytes([255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0])
+gif += b"\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00"
+for colour in (0, 1, 2):
+    gif += b"\x21\xF9\x04\x04" + struct.pack("<H", 8) + b"\x00\x00"
+    gif += b"\x2C" + struct.pack("<HHHHB", 0, 0, side, side, 0)
+    gif += lzw([colour] * (side * side))
+gif += b"\x3B"
+open(sys.argv[1], "wb").write(gif)
+)",
+                                                  {gif.string()});
+        EXPECT_EQ(made.exit_code, 0) << made.err;
+        return gif;
+    }
+
+    // The picture in the file, whatever its name says it holds.
+    static QImage read_image(const fs::path &file)
+    {
+        QImageReader reader(QString::fromStdString(file.string()));
+        reader.setDecideFormatFromContent(true);
+        return reader.read();
+    }
+
+    // Runs the event loop until the action asks for a redraw after the given count of them.
+    bool redrawn_after(std::size_t count)
+    {
+        return testsupport::wait_until([&] { return redraws.size() > count; });
+    }
 
     // Settings stores and redraw requests of the action, counted.
     int settings_stored = 0;
@@ -146,46 +220,7 @@ TEST_F(CoreImages, FeedbackBackgroundAndIconAreFittedStoredAndReset)
 
 TEST_F(CoreImages, AnimatedIconShowsItsFirstFrameThenBecomesTheAnimationInPlace)
 {
-    const fs::path gif = dir / "spin.gif";
-    // Three 30-pixel frames (red, green, blue), written byte by byte so that no imaging module is
-    // needed: every two pixels a clear code keeps the LZW codes at three bits.
-    const auto made = testsupport::run_python(R"(
-import sys, struct
-side = 30
-def lzw(pixels):
-    codes = []
-    for i in range(0, len(pixels), 2):
-        codes.append(4)
-        codes.extend(pixels[i:i + 2])
-    codes.append(5)
-    out, acc, bits = bytearray(), 0, 0
-    for c in codes:
-        acc |= c << bits
-        bits += 3
-        while bits >= 8:
-            out.append(acc & 0xFF)
-            acc >>= 8
-            bits -= 8
-    if bits:
-        out.append(acc & 0xFF)
-    data = bytearray([2])
-    for i in range(0, len(out), 255):
-        chunk = out[i:i + 255]
-        data += bytes([len(chunk)]) + chunk
-    return data + b"\x00"
-gif = bytearray(b"GIF89a" + struct.pack("<HHBBB", side, side, 0xF1, 0, 0))
-gif += bytes([255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0])
-gif += b"\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00"
-for colour in (0, 1, 2):
-    gif += b"\x21\xF9\x04\x04" + struct.pack("<H", 8) + b"\x00\x00"
-    gif += b"\x2C" + struct.pack("<HHHHB", 0, 0, side, side, 0)
-    gif += lzw([colour] * (side * side))
-gif += b"\x3B"
-open(sys.argv[1], "wb").write(gif)
-)",
-                                              {gif.string()});
-    ASSERT_EQ(made.exit_code, 0) << made.err;
-
+    const fs::path gif = spinning_gif();
     count_signals();
     ASSERT_TRUE(core->set_custom_icon(action, 0, gif));
     const fs::path still = state_image(0);
@@ -193,25 +228,44 @@ open(sys.argv[1], "wb").write(gif)
     EXPECT_EQ(still.extension(), ".webp");
     EXPECT_EQ(settings_stored, 1);
     // Until the event loop turns, the file is the still of the first frame.
-    QImageReader first_frame(QString::fromStdString(still.string()));
-    first_frame.setDecideFormatFromContent(true);
-    const QImage shown = first_frame.read();
-    ASSERT_FALSE(shown.isNull()) << first_frame.errorString().toStdString();
+    const QImage shown = read_image(still);
+    ASSERT_FALSE(shown.isNull());
     EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::red));
     const auto before = redraws.size();
 
     // The conversion runs off this thread; its result arrives through the event loop.
-    QElapsedTimer waited;
-    waited.start();
-    while (redraws.size() == before && waited.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    ASSERT_GT(redraws.size(), before);
+    ASSERT_TRUE(redrawn_after(before));
     EXPECT_EQ(state_image(0), still);
     QFile converted(QString::fromStdString(still.string()));
     ASSERT_TRUE(converted.open(QIODevice::ReadOnly));
     const QByteArray head = converted.read(16);
     EXPECT_TRUE(head.startsWith("RIFF") && head.mid(8, 4) == "WEBP") << head.toHex().toStdString();
     EXPECT_EQ(redraws.back(), 17);
+    // Nothing prepared on the way is left in the temporary folder.
+    EXPECT_TRUE(fs::is_empty(temp));
+}
+
+// A conversion cut off half-way leaves a broken file: the still stays in its place.
+TEST_F(CoreImages, AnimationThatArrivesBrokenLeavesTheStillInPlace)
+{
+    const fs::path gif = spinning_gif();
+    count_signals();
+    ASSERT_TRUE(core->set_custom_icon(action, 0, gif));
+    const fs::path still = state_image(0);
+    const auto before = redraws.size();
+
+    // The conversion has ended, but its result reaches the core only when the event loop turns.
+    QThreadPool::globalInstance()->waitForDone();
+    for (const auto &entry : fs::recursive_directory_iterator(temp))
+        if (entry.is_regular_file())
+            testsupport::write_file(entry.path(), "RIFF and no more");
+    ASSERT_TRUE(redrawn_after(before));
+
+    EXPECT_EQ(state_image(0), still);
+    const QImage shown = read_image(still);
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::red));
+    EXPECT_TRUE(fs::is_empty(temp));
 }
 
 } // namespace

@@ -421,6 +421,41 @@ TEST_F(IconImages, DialPreviewIsComposedAtTheDeviceRatio)
     EXPECT_EQ(tcv::compose_dial_preview(nullptr, nullptr, 1.5).size(), QSize(174, 87));
 }
 
+TEST_F(IconImages, DiscardingRemovesOnlyTheFolderMadeForAPreparedFile)
+{
+    const fs::path prepared = tcv::write_square_icon(solid(QSize(8, 8), Qt::red));
+    ASSERT_FALSE(prepared.empty());
+    // Files the functions here did not make are left alone, even inside the temporary folder.
+    const fs::path users = png_fixture("mine.png", solid(QSize(8, 8), Qt::blue));
+    const fs::path loose = temp_root() / "loose" / "mine.png";
+    testsupport::write_file(loose, "not ours");
+    for (const auto &file : {users, loose, fs::path("relative.png"), fs::path()})
+        tcv::discard_prepared_file(file);
+    EXPECT_TRUE(fs::exists(users));
+    EXPECT_TRUE(fs::exists(loose));
+
+    tcv::discard_prepared_file(prepared);
+    EXPECT_FALSE(fs::exists(prepared.parent_path()));
+}
+
+TEST_F(IconImages, ReplacingWithAPreparedFileKeepsTheTargetUnlessThePictureIsReadable)
+{
+    const fs::path target = m_dir / "page" / "Images" / "shown.webp";
+    const std::string shown = png_bytes(solid(QSize(8, 8), Qt::red)).toStdString();
+    testsupport::write_file(target, shown);
+    for (const auto &broken : {fixture("cut.webp", "RIFF and no more"), m_dir / "missing.webp"})
+        EXPECT_FALSE(tcv::replace_with_prepared_file(broken, target)) << broken;
+    EXPECT_EQ(testsupport::read_file(target), shown);
+
+    const fs::path animation =
+        tcv::prepare_icon_file(fixture("anim.gif", gif_bytes(QSize(10, 10), {Qt::red, Qt::blue})));
+    ASSERT_FALSE(animation.empty());
+    EXPECT_TRUE(tcv::replace_with_prepared_file(animation, target));
+    EXPECT_EQ(testsupport::read_file(target), testsupport::read_file(animation));
+    // Nothing is left beside the target.
+    EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()), 1);
+}
+
 TEST_F(IconImages, FailuresComeBackAsEmptyResults)
 {
     QByteArray junk("GIF89a but nothing more");

@@ -42,16 +42,18 @@ protected:
     void SetUp() override { testsupport::write_file(source_file, "RIFF"); }
 
     // Writes a profile for the device into the profiles folder; edit shapes its pages first.
-    void write_profile(const std::string &device_id, const std::string &model,
-                       const std::function<void(tcv::dom::Umbrella &, ProfileBuilder &)> &edit = {})
+    tcv::dom::Umbrella write_profile(const std::string &device_id, const std::string &model,
+                                     const std::function<void(tcv::dom::Umbrella &, ProfileBuilder &)> &edit = {},
+                                     int pages = 1)
     {
         tcv::profiles::Storage scratch([](const std::string &) { return std::optional<tcv::dom::Action>(); },
                                        nullptr);
         ProfileBuilder builder(scratch, profiles);
-        auto &profile = builder.add_umbrella(device_id, model, 1, false);
+        auto &profile = builder.add_umbrella(device_id, model, pages, false);
         if (edit)
             edit(profile, builder);
         ProfileBuilder::write(profile);
+        return profile;
     }
 
     // Adds one file per id to the resource folder.
@@ -162,7 +164,64 @@ TEST_F(ModelCoreStartup, ResourcesAreKeptWhenTheProfilesDidNotLoad)
     core.load_resources(resources);
     core.init();
     EXPECT_FALSE(core.mResources->find(id).empty());
-    EXPECT_TRUE(logged(1, "Resources are not pruned: the profiles did not load"));
+    EXPECT_TRUE(logged(1, "Resources are not pruned: not every profile loaded"));
+    restest::settle();
+}
+
+// A profile or page that did not load may be the only user of a resource: none is deleted then.
+TEST_F(ModelCoreStartup, ResourcesAreKeptWhenAProfileOrAPageDidNotLoadWhole)
+{
+    const auto using_resources = [](std::initializer_list<uuids::uuid> ids) {
+        auto action = make_action("com.example.user.a");
+        for (const auto &id : ids)
+            action.Resources[uuids::to_string(id)] = id;
+        return action;
+    };
+    enum class damage { profile_manifest, page_manifest, orphaned_page };
+    for (const auto kind : {damage::profile_manifest, damage::page_manifest, damage::orphaned_page}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        const fs::path library = dir / ("library" + std::to_string(static_cast<int>(kind)));
+        profiles = library / "Profiles";
+        resources = library / "Resources";
+        const auto shared = uuids::random_uuid(), own = uuids::random_uuid(), unused = uuids::random_uuid();
+
+        write_profile("D1", "31VKM4401", [&](tcv::dom::Umbrella &u, ProfileBuilder &) {
+            ProfileBuilder::page(u, 0).Controllers.at(tcv::Controller::Keypad).Actions[{0, 0}] =
+                using_resources({shared});
+        });
+        // D2's second page alone uses `own`; both pages use `shared`.
+        const auto damaged = write_profile(
+            "D2", "31VKM4401",
+            [&](tcv::dom::Umbrella &u, ProfileBuilder &) {
+                ProfileBuilder::page(u, 0).Controllers.at(tcv::Controller::Keypad).Actions[{0, 0}] =
+                    using_resources({shared});
+                ProfileBuilder::page(u, 1).Controllers.at(tcv::Controller::Keypad).Actions[{0, 0}] =
+                    using_resources({shared, own});
+                if (kind == damage::orphaned_page)
+                    u.Pages.Pages.pop_back(); // still written, but no longer listed: the reader sets it aside
+            },
+            2);
+        const auto second_page = [&] {
+            for (const auto &[id, page] : damaged.Pages.profiles)
+                if (id != damaged.Pages.Pages.front())
+                    return page.folder;
+            return fs::path();
+        }();
+        if (kind == damage::profile_manifest)
+            testsupport::write_file(damaged.folder / "manifest.json", "{ not json");
+        if (kind == damage::page_manifest)
+            testsupport::write_file(second_page / "manifest.json", "{ not json");
+        add_resources({shared, own, unused});
+
+        tcv::Core core;
+        core.load_profiles(profiles);
+        core.load_resources(resources);
+        core.init();
+        for (const auto &id : {shared, own, unused})
+            EXPECT_FALSE(core.mResources->find(id).empty()) << uuids::to_string(id);
+        EXPECT_TRUE(logged(1, "Resources are not pruned: not every profile loaded"));
+        EXPECT_FALSE(core.mProfiles->devices("D1").empty());
+    }
     restest::settle();
 }
 

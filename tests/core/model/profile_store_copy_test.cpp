@@ -303,6 +303,14 @@ TEST_F(ProfileStoreCopy, RefusedPageLeavesTheTargetAsItWas)
 
 // ---- Failures part-way ----
 
+TEST_F(ProfileStoreCopy, RemapWhoseSourceCannotBeDeletedFails)
+{
+    // A record naming a folder outside the store: the store refuses to delete it.
+    umbrella(u1).folder = dir / "elsewhere.taProfile";
+    EXPECT_FALSE(store.remap_device("D1", "N1", keypad_model, {}));
+    EXPECT_TRUE(store.device_map.at("D1").umbrellas.contains(u1));
+}
+
 TEST_F(ProfileStoreCopy, FailedCopiesLeaveNothingBehind)
 {
     // The second page's manifest cannot be written, so every copy of it fails part-way.

@@ -157,10 +157,10 @@ TEST_F(ProfileStoreEdits, FailedWritesAreReportedAndKeepTheStoredProfile)
         block(page_manifest(p2), suffix);
 
         EXPECT_FALSE(store.set_umbrella_name(u1, std::string("Lost ") + suffix));
-        EXPECT_TRUE(warned("Failed to export umbrella '" + uuids::to_string(u1) + "'"));
+        EXPECT_TRUE(logs.has(0, "Profiles", "Failed to export umbrella '" + uuids::to_string(u1) + "'"));
         EXPECT_EQ(umbrella(u1).Name, std::string("Lost ") + suffix); // memory keeps the change
         EXPECT_FALSE(store.set_profile_name(p2, "Lost page"));
-        EXPECT_TRUE(warned("Failed to export profile '" + uuids::to_string(p2) + "'"));
+        EXPECT_TRUE(logs.has(0, "Profiles", "Failed to export profile '" + uuids::to_string(p2) + "'"));
 
         EXPECT_EQ(read_file(umbrella_manifest(u1)), before_umbrella);
         EXPECT_EQ(read_file(page_manifest(p2)), before_page);
@@ -223,7 +223,7 @@ TEST_F(ProfileStoreEdits, ImageSettersNeverLoseOrDeleteWhatTheyDoNotOwn)
     }
     auto &keypad = page(p1).Controllers.at(Controller::Keypad);
     keypad.Background = precious.string();
-    store.set_controller_background_image(p1, Controller::Keypad, {});
+    EXPECT_TRUE(store.set_controller_background_image(p1, Controller::Keypad, {}));
     EXPECT_TRUE(keypad.Background.empty());
     EXPECT_TRUE(fs::exists(precious));
 }
@@ -232,12 +232,12 @@ TEST_F(ProfileStoreEdits, ControllerBackgroundOfAPage)
 {
     auto &keypad = page(p1).Controllers.at(Controller::Keypad);
     const fs::path old_background = keypad.Background;
-    store.set_controller_background_image(p1, Controller::Keypad, source_image);
+    EXPECT_TRUE(store.set_controller_background_image(p1, Controller::Keypad, source_image));
     EXPECT_EQ(fs::path(keypad.Background).parent_path(), page_folder(u1, p1) / "Images");
     EXPECT_FALSE(fs::exists(old_background));
     EXPECT_TRUE(fs::exists(keypad.Background));
 
-    store.set_controller_background_image(p1, Controller::Quil, source_image); // no such controller
+    EXPECT_FALSE(store.set_controller_background_image(p1, Controller::Quil, source_image)); // no such controller
     EXPECT_TRUE(warned("Failed to find controller 'Quil' in profile '" + uuids::to_string(p1) + "'"));
 }
 

@@ -125,12 +125,25 @@ protected:
         return store.set_profiles_folder(root) && store.load_all();
     }
 
-    std::vector<std::string> warnings()
+    using problem = std::pair<int, std::string>;
+
+    // The store's errors (level 0) and warnings (level 1) since the last take.
+    std::vector<problem> problems()
+    {
+        std::vector<problem> out;
+        for (const auto &e : logs.take())
+            if (e.level <= 1 && e.module == "Profiles")
+                out.emplace_back(e.level, e.message);
+        return out;
+    }
+
+    // The messages of the store's errors since the last take.
+    std::vector<std::string> errors()
     {
         std::vector<std::string> out;
-        for (const auto &e : logs.take())
-            if (e.level == 1 && e.module == "Profiles")
-                out.push_back(e.message);
+        for (const auto &[level, message] : problems())
+            if (level == 0)
+                out.push_back(message);
         return out;
     }
 };
@@ -384,12 +397,22 @@ TEST_F(ProfileLoading, BrokenFoldersAreSkippedAndKept)
     testsupport::write_file(root / "notes.taProfile", "a plain file");
     const auto before = importtest::snapshot(root);
 
-    EXPECT_TRUE(loaded_with_root());
+    ASSERT_TRUE(store.set_profiles_folder(root));
+    const auto loaded = store.load_all();
+    EXPECT_TRUE(loaded);
+    EXPECT_FALSE(loaded.complete());
+    auto failed = loaded.failed;
+    std::sort(failed.begin(), failed.end());
+    auto broken = tcv::profiles::list_profile_folders(root);
+    std::erase_if(broken, [&](const fs::path &p) { return p == a.folder || p == b.folder; });
+    std::sort(broken.begin(), broken.end());
+    EXPECT_EQ(failed, broken);
+    EXPECT_TRUE(loaded.incomplete.empty());
     EXPECT_NE(store.find_umbrella_record(a.UUID), nullptr);
     EXPECT_NE(store.find_umbrella_record(b.UUID), nullptr);
     EXPECT_EQ(store.device_map.size(), 2u);
 
-    const auto messages = warnings();
+    const auto messages = errors();
     EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
                             [](const std::string &m) {
                                 return m.starts_with("Error loading profile '") &&
@@ -622,9 +645,9 @@ TEST_F(ProfileLoading, ProfileStaysAttachedWhenItsDefaultPageCannotBeMade)
     logs.take();
 
     EXPECT_TRUE(store.load_and_attach(u.folder).is_nil());
-    EXPECT_EQ(warnings(), (std::vector<std::string>{"Failed to create default page",
-                                                    "Error loading profile '" + u.folder.string() +
-                                                        "': 'failed to create missing default page'"}));
+    EXPECT_EQ(problems(), (std::vector<problem>{{1, "Failed to create default page"},
+                                                {0, "Error loading profile '" + u.folder.string() +
+                                                        "': 'failed to create missing default page'"}}));
     ASSERT_NE(store.find_umbrella_record(u.UUID), nullptr);
     EXPECT_TRUE(store.find_umbrella_record(u.UUID)->Pages.Default.is_nil());
 }
@@ -639,7 +662,7 @@ TEST_F(ProfileLoading, SecondFolderOfAProfileIsRefused)
 
     ASSERT_TRUE(loaded_with_root());
     EXPECT_EQ(store.device_map.at("D1").umbrellas.size(), 1u);
-    const auto messages = warnings();
+    const auto messages = errors();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].ends_with("': 'integrity protection (uuid already exists in tree)'")) << messages[0];
     EXPECT_EQ(importtest::snapshot(root), before);
@@ -660,10 +683,33 @@ TEST_F(ProfileLoading, PageThatFailsToReadKeepsItsFolder)
     const auto broken_before = importtest::snapshot(broken);
     const auto folder_before = importtest::snapshot(folder_dir);
 
-    ASSERT_TRUE(loaded_with_root());
+    ASSERT_TRUE(store.set_profiles_folder(root));
+    const auto loaded = store.load_all();
+    EXPECT_TRUE(loaded.failed.empty());
+    EXPECT_EQ(loaded.incomplete, std::vector<fs::path>{u.folder});
+    EXPECT_FALSE(loaded.complete());
     ASSERT_NE(store.find_umbrella_record(u.UUID), nullptr);
     EXPECT_EQ(importtest::snapshot(broken), broken_before);
     EXPECT_EQ(importtest::snapshot(folder_dir), folder_before);
+}
+
+TEST_F(ProfileLoading, ProfileWhoseOrphanedPageIsSetAsideIsIncompleteOnce)
+{
+    auto u = make_profile("31VKM4401", "D1", 2);
+    const fs::path orphan = page_folder(u, u.Pages.Pages.back());
+    u.Pages.Pages.pop_back(); // written, but no longer listed
+    write(u);
+
+    ASSERT_TRUE(store.set_profiles_folder(root));
+    const auto loaded = store.load_all();
+    EXPECT_TRUE(loaded.failed.empty());
+    EXPECT_EQ(loaded.incomplete, std::vector<fs::path>{u.folder});
+    EXPECT_FALSE(fs::exists(orphan));
+
+    // Set aside, it is no longer the profile's: the next load is complete.
+    Storage again{storetest::test_factory(), test_resolver()};
+    ASSERT_TRUE(again.set_profiles_folder(root));
+    EXPECT_TRUE(again.load_all().complete());
 }
 
 // ---- older formats ----------------------------------------------------------------------------
@@ -767,7 +813,7 @@ TEST_P(LegacyProfileLoading, ConvertedIntoACurrentFolderNamedByItsUuid)
     ASSERT_TRUE(again.set_profiles_folder(root) && again.load_all());
     ASSERT_NE(again.find_umbrella_record(uuid), nullptr);
     EXPECT_EQ(shape(*again.find_umbrella_record(uuid)), expected_shape());
-    EXPECT_TRUE(warnings().empty());
+    EXPECT_TRUE(problems().empty());
     EXPECT_EQ(importtest::snapshot(root), converted);
 }
 
