@@ -6,14 +6,10 @@
 #include <optional>
 #include <stdexcept>
 
-#include <QApplication>
-#include <QGraphicsEffect>
-#include <QGraphicsPixmapItem>
-#include <QGraphicsScene>
-#include <QImage>
 #include <QPainter>
 
 #include "render/feedback/element_imp.h"
+#include "render/feedback/fast_blur.h"
 
 namespace {
 
@@ -27,16 +23,44 @@ inline int mul(int a, int b)
     return (a * b * 257 + 257) >> 16;
 }
 
-QImage straightCopy(const QPixmap &source)
+QImage straightCopy(const QImage &source)
 {
-    QImage image(source.size(), QImage::Format_RGBA8888);
+    return source.convertToFormat(QImage::Format_RGBA8888);
+}
+
+QImage premultipliedCopy(const QImage &source)
+{
+    return source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// A transparent image larger by the margin on each side, with the source in the middle.
+QImage padded(const QImage &source, const QPoint &margin)
+{
+    QImage image(source.width() + 2 * margin.x(), source.height() + 2 * margin.y(),
+                 QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter.drawPixmap(0, 0, source);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(margin, source);
     painter.end();
     return image;
+}
+
+// The image's shape filled with the colour: every pixel keeps its coverage times the colour's
+// alpha. An invalid colour reads as opaque black.
+QImage silhouette(const QImage &source, const QColor &color)
+{
+    QImage image = premultipliedCopy(source);
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(image.rect(), color.isValid() ? color : QColor(0, 0, 0, 255));
+    painter.end();
+    return image;
+}
+
+int marginFor(double extent)
+{
+    return static_cast<int>(std::ceil(extent));
 }
 
 // Colour option: absent gives the default, a text is parsed (an unknown name is an invalid
@@ -95,7 +119,7 @@ EffectResult shifted(EffectResult result, const EffectResult &input)
 
 // ---- renderers ------------------------------------------------------------------------------
 
-EffectResult renderMonochrome(const QPixmap &source, const QColor &color, int darker)
+EffectResult renderMonochrome(const QImage &source, const QColor &color, int darker)
 {
     QImage image = straightCopy(source);
     const bool tint = color.isValid();
@@ -119,26 +143,15 @@ EffectResult renderMonochrome(const QPixmap &source, const QColor &color, int da
             }
         }
     }
-    return {QPixmap::fromImage(image), QPoint(0, 0)};
+    return {image, QPoint(0, 0)};
 }
 
-EffectResult renderOutline(const QPixmap &source, const QColor &color, int thickness)
+EffectResult renderOutline(const QImage &source, const QColor &color, int thickness)
 {
-    QImage silhouette = straightCopy(source);
-    const QColor c = color.isValid() ? color : QColor(0, 0, 0, 255);
-    const int r = c.red(), g = c.green(), b = c.blue(), a = c.alpha();
-    for (int y = 0; y < silhouette.height(); ++y) {
-        uchar *px = silhouette.scanLine(y);
-        for (int x = 0; x < silhouette.width(); ++x, px += 4) {
-            const int alpha = px[3];
-            px[0] = static_cast<uchar>(r);
-            px[1] = static_cast<uchar>(g);
-            px[2] = static_cast<uchar>(b);
-            px[3] = static_cast<uchar>(alpha == 255 ? a : (a == 255 ? alpha : mul(a, alpha)));
-        }
-    }
+    const QImage shape = silhouette(source, color);
     const int t = std::max(0, thickness);
-    QPixmap result(source.width() + 2 * t, source.height() + 2 * t);
+    QImage result(source.width() + 2 * t, source.height() + 2 * t,
+                  QImage::Format_ARGB32_Premultiplied);
     result.fill(Qt::transparent);
     QPainter painter(&result);
     painter.translate(t, t);
@@ -147,68 +160,81 @@ EffectResult renderOutline(const QPixmap &source, const QColor &color, int thick
             continue;
         for (int dy = -t; dy <= t; ++dy) {
             if (dy != 0)
-                painter.drawImage(dx, dy, silhouette);
+                painter.drawImage(dx, dy, shape);
         }
     }
     painter.end();
     return {result, QPoint(-t, -t)};
 }
 
-EffectResult renderGraphicsEffect(const QPixmap &source, QGraphicsEffect *effect,
-                                  const QPoint &margin)
+EffectResult renderColorize(const QImage &source, const QColor &color, double strength)
 {
-    std::unique_ptr<QGraphicsEffect> owned(effect);
-    // Graphics scenes need the widget application object.
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        fail("graphics effects need the widget application");
-    const QSize size(source.width() + 2 * margin.x(), source.height() + 2 * margin.y());
-    QGraphicsScene scene;
-    auto *item = new QGraphicsPixmapItem(source);
-    item->setGraphicsEffect(owned.release());
-    scene.addItem(item);
-    QPixmap result(size);
+    const QImage original = premultipliedCopy(source);
+    QImage tinted = original;
+    for (int y = 0; y < tinted.height(); ++y) {
+        auto *px = reinterpret_cast<QRgb *>(tinted.scanLine(y));
+        for (int x = 0; x < tinted.width(); ++x) {
+            const int grey = qGray(px[x]);
+            px[x] = qRgba(grey, grey, grey, qAlpha(px[x]));
+        }
+    }
+    QPainter painter(&tinted);
+    painter.setCompositionMode(QPainter::CompositionMode_Screen);
+    painter.fillRect(tinted.rect(), color.isValid() ? color : QColor(0, 0, 0, 255));
+    painter.end();
+    if (strength < 1.0) {
+        QImage mixed = original;
+        QPainter mixer(&mixed);
+        mixer.setOpacity(strength);
+        mixer.drawImage(0, 0, tinted);
+        mixer.end();
+        tinted = std::move(mixed);
+    }
+    // Screening made the transparent ground opaque; the source's coverage cuts it out again.
+    QPainter mask(&tinted);
+    mask.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    mask.drawImage(0, 0, original);
+    mask.end();
+    return {tinted, QPoint(0, 0)};
+}
+
+EffectResult renderBlur(const QImage &source, double radius)
+{
+    const int m = marginFor(radius);
+    return {blurPremultiplied(padded(source, QPoint(m, m)), radius), QPoint(-m, -m)};
+}
+
+EffectResult renderDropShadow(const QImage &source, const QColor &color, const QPointF &offset,
+                              double radius)
+{
+    const QPoint margin(marginFor(radius + std::abs(offset.x())),
+                        marginFor(radius + std::abs(offset.y())));
+    const QImage shadow = blurPremultiplied(silhouette(padded(source, margin), color), radius);
+    QImage result(shadow.size(), QImage::Format_ARGB32_Premultiplied);
     result.fill(Qt::transparent);
     QPainter painter(&result);
-    scene.render(&painter, QRectF(),
-                 QRectF(-margin.x(), -margin.y(), size.width(), size.height()));
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.drawImage(offset, shadow);
+    painter.drawImage(margin, source);
     painter.end();
     return {result, -margin};
 }
 
-EffectResult renderDropShadow(const QPixmap &source, const QColor &color, const QPointF &offset,
-                              double radius)
+EffectResult renderGlow(const QImage &source, const QColor &color, int strength, double radius)
 {
-    auto *effect = new QGraphicsDropShadowEffect;
-    effect->setColor(color);
-    effect->setBlurRadius(radius);
-    effect->setOffset(offset);
-    const QPoint margin(static_cast<int>(std::ceil(radius + std::abs(offset.x()))),
-                        static_cast<int>(std::ceil(radius + std::abs(offset.y()))));
-    return renderGraphicsEffect(source, effect, margin);
-}
-
-EffectResult renderGlow(const QPixmap &source, const QColor &color, int strength, double radius)
-{
-    auto *colorize = new QGraphicsColorizeEffect;
-    colorize->setColor(color);
-    colorize->setStrength(1.0);
-    const EffectResult a = renderGraphicsEffect(source, colorize, QPoint(0, 0));
-    auto *blur = new QGraphicsBlurEffect;
-    blur->setBlurRadius(radius);
-    const int m = static_cast<int>(std::ceil(radius));
-    const EffectResult b = renderGraphicsEffect(a.pixmap, blur, QPoint(m, m));
-    QPixmap result(b.pixmap.size());
+    const EffectResult halo = renderBlur(renderColorize(source, color, 1.0).image, radius);
+    QImage result(halo.image.size(), QImage::Format_ARGB32_Premultiplied);
     result.fill(Qt::transparent);
     QPainter painter(&result);
     for (int i = 0; i < strength; ++i)
-        painter.drawPixmap(0, 0, b.pixmap);
+        painter.drawImage(0, 0, halo.image);
     painter.end();
-    return {result, b.offset};
+    return {result, halo.offset};
 }
 
 // ---- pipeline -------------------------------------------------------------------------------
 
-CEffectPipeline::CEffectPipeline(const QPixmap &image, const QVariantMap &effects)
+CEffectPipeline::CEffectPipeline(const QImage &image, const QVariantMap &effects)
     : m_source{image, QPoint(0, 0)}, m_effects(effects)
 {
     m_types.insert(QStringLiteral("monochrome"), &CEffectPipeline::monochrome);
@@ -228,7 +254,7 @@ const EffectResult &CEffectPipeline::resolve(const QVariant &source)
     const QString name = source.toString();
     const std::string key = name.toStdString();
     if (const auto it = m_cache.find(key); it != m_cache.end()) {
-        if (it->second.pixmap.isNull())
+        if (it->second.image.isNull())
             fail("loop in source of effect elements");
         return it->second;
     }
@@ -263,7 +289,7 @@ EffectResult CEffectPipeline::monochrome(const EffectResult &input, const QVaria
             fail("nonsense darker value of 'monochrome' effect");
         darker = static_cast<int>(std::lround(*value * 255.0));
     }
-    return shifted(renderMonochrome(input.pixmap, color, darker), input);
+    return shifted(renderMonochrome(input.image, color, darker), input);
 }
 
 EffectResult CEffectPipeline::outline(const EffectResult &input, const QVariantMap &options)
@@ -275,7 +301,7 @@ EffectResult CEffectPipeline::outline(const EffectResult &input, const QVariantM
             fail("nonsense thickness value of 'outline' effect");
         thickness = **value;
     }
-    return shifted(renderOutline(input.pixmap, color, thickness), input);
+    return shifted(renderOutline(input.image, color, thickness), input);
 }
 
 EffectResult CEffectPipeline::colorize(const EffectResult &input, const QVariantMap &options)
@@ -287,19 +313,12 @@ EffectResult CEffectPipeline::colorize(const EffectResult &input, const QVariant
             fail("nonsense strength value of 'colorize' effect");
         strength = *value;
     }
-    auto *effect = new QGraphicsColorizeEffect;
-    effect->setColor(color);
-    effect->setStrength(strength);
-    return shifted(renderGraphicsEffect(input.pixmap, effect, QPoint(0, 0)), input);
+    return shifted(renderColorize(input.image, color, strength), input);
 }
 
 EffectResult CEffectPipeline::blur(const EffectResult &input, const QVariantMap &options)
 {
-    const double radius = radiusOption(options, "blur");
-    auto *effect = new QGraphicsBlurEffect;
-    effect->setBlurRadius(radius);
-    const int m = static_cast<int>(std::ceil(radius));
-    return shifted(renderGraphicsEffect(input.pixmap, effect, QPoint(m, m)), input);
+    return shifted(renderBlur(input.image, radiusOption(options, "blur")), input);
 }
 
 EffectResult CEffectPipeline::dropShadow(const EffectResult &input, const QVariantMap &options)
@@ -325,7 +344,7 @@ EffectResult CEffectPipeline::dropShadow(const EffectResult &input, const QVaria
             offset = QPointF(both, both);
         }
     }
-    return shifted(renderDropShadow(input.pixmap, color, offset, radius), input);
+    return shifted(renderDropShadow(input.image, color, offset, radius), input);
 }
 
 EffectResult CEffectPipeline::glow(const EffectResult &input, const QVariantMap &options)
@@ -338,10 +357,10 @@ EffectResult CEffectPipeline::glow(const EffectResult &input, const QVariantMap 
             fail("nonsense strength value of 'glow' effect");
         strength = **value;
     }
-    return shifted(renderGlow(input.pixmap, color, strength, radius), input);
+    return shifted(renderGlow(input.image, color, strength, radius), input);
 }
 
-void CEffectPipeline::draw(QPainter &painter, const QPixmap &image, const QVariantMap &description,
+void CEffectPipeline::draw(QPainter &painter, const QImage &image, const QVariantMap &description,
                            const QPoint &origin)
 {
     try {
@@ -355,7 +374,7 @@ void CEffectPipeline::draw(QPainter &painter, const QPixmap &image, const QVaria
                                          : QVariantList();
         for (const QVariant &entry : entries) {
             const EffectResult &result = pipeline.resolve(entry);
-            painter.drawPixmap(origin + result.offset, result.pixmap);
+            painter.drawImage(origin + result.offset, result.image);
         }
     } catch (const std::exception &) {
         // What was drawn stays; the rest of the pipeline is skipped.

@@ -255,8 +255,7 @@ void CElementImp::setTranslate(const QVariant &value)
     } else {
         return;
     }
-    m_translateX.store(point.x());
-    m_translateY.store(point.y());
+    m_translate.store(point);
     emit invalidated();
 }
 
@@ -296,8 +295,7 @@ void CElementImp::setAnimatedOpacity(double value)
 
 void CElementImp::setAnimatedTranslate(const QPoint &value)
 {
-    m_translateX.store(value.x());
-    m_translateY.store(value.y());
+    m_translate.store(QPointF(value));
     emit innerInvalidated(false);
 }
 

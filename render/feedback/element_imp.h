@@ -21,6 +21,7 @@
 #include <QVariant>
 
 #include "render/feedback/feedback_types.h"
+#include "render/feedback/shared_point.h"
 
 class QMutex;
 class QPainter;
@@ -75,7 +76,7 @@ public:
     double opacity() const { return m_opacity.load(); }
     double scale() const { return m_scale.load(); }
     double rotation() const { return m_rotation.load(); }
-    QPointF translation() const { return {m_translateX.load(), m_translateY.load()}; }
+    QPointF translation() const { return m_translate.load(); }
     QPoint animatedTranslate() const { return translation().toPoint(); }
 
     void setAnimatedOpacity(double value);
@@ -125,8 +126,7 @@ protected:
     std::atomic<double> m_opacity{1.0};
     std::atomic<double> m_scale{1.0};
     std::atomic<double> m_rotation{0.0};
-    std::atomic<double> m_translateX{0.0};
-    std::atomic<double> m_translateY{0.0};
+    SharedPoint m_translate; // an animation moves it while the render thread draws
     int m_borderRadius = 0;
     int m_borderWidth = 0;
     QBrush m_borderBrush{QColor(Qt::transparent)};

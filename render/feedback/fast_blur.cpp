@@ -151,11 +151,15 @@ void fast_gaussian_blur(unsigned char *&in, unsigned char *&out, int w, int h, i
     flip_block(in, out, h, w, c);
 }
 
-QImage blurImage(const QImage &image, bool highQuality, double radius)
+namespace {
+
+// Blurs the image converted to the 32-bit format, which keeps its meaning: straight channels are
+// blurred as they are, premultiplied ones stay consistent because every channel gets the same weights.
+QImage blurIn(const QImage &image, QImage::Format format, int passes, double radius)
 {
     if (radius < 1.0)
         return image;
-    QImage result = image.convertToFormat(QImage::Format_ARGB32);
+    QImage result = image.convertToFormat(format);
     const int w = result.width();
     const int h = result.height();
     if (w < 1 || h < 1)
@@ -167,8 +171,20 @@ QImage blurImage(const QImage &image, bool highQuality, double radius)
         std::memcpy(first.data() + row_bytes * y, result.constScanLine(y), row_bytes);
     unsigned char *in = first.data();
     unsigned char *out = second.data();
-    fast_gaussian_blur(in, out, w, h, 4, highQuality ? 3 : 1, static_cast<float>(radius / 3.0));
+    fast_gaussian_blur(in, out, w, h, 4, passes, static_cast<float>(radius / 3.0));
     for (int y = 0; y < h; ++y)
         std::memcpy(result.scanLine(y), out + row_bytes * y, row_bytes);
     return result;
+}
+
+} // namespace
+
+QImage blurImage(const QImage &image, bool highQuality, double radius)
+{
+    return blurIn(image, QImage::Format_ARGB32, highQuality ? 3 : 1, radius);
+}
+
+QImage blurPremultiplied(const QImage &image, double radius)
+{
+    return blurIn(image, QImage::Format_ARGB32_Premultiplied, 3, radius);
 }

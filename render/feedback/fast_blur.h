@@ -10,6 +10,9 @@
 // The image blurred with sigma = radius / 3 (3 box passes with highQuality, else 1), in the 32-bit
 // straight ARGB format; the image itself when radius is below 1.
 QImage blurImage(const QImage &image, bool highQuality, double radius);
+// The same high-quality blur over premultiplied channels, in the 32-bit premultiplied format: a
+// shape on a transparent ground spreads into the ground without darkening its own colour.
+QImage blurPremultiplied(const QImage &image, double radius);
 
 // Blurs the w x h image of c interleaved 8-bit channels (c 1..4) held in the buffer that `in`
 // designates, with n box passes per direction (1..10). On return `out` designates the buffer that

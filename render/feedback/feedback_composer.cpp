@@ -113,10 +113,14 @@ void CFeedbackComposer::run()
     m_state.fetch_and(~kStarting);
     QDeadlineTimer deadline(QDeadlineTimer::Forever);
     for (;;) {
+        ++m_passes;
+        m_passed.wakeAll();
         m_wake.wait(&m_lock, deadline);
         const state_t current = state();
-        if (current == eStopping)
+        if (current == eStopping) {
+            m_passed.wakeAll();
             return;
+        }
         deadline = QDeadlineTimer(QDeadlineTimer::Forever);
         if (current == eSuspended)
             continue;
@@ -134,6 +138,20 @@ void CFeedbackComposer::run()
         deadline = QDeadlineTimer(twice < 101 ? 100 : twice, Qt::CoarseTimer);
         emit shouldUpdate();
     }
+}
+
+bool CFeedbackComposer::syncWithRenderThread(int timeoutMs)
+{
+    QMutexLocker locker(&m_lock);
+    // The render thread waits whenever this lock is free, so its next pass starts after this call.
+    const quint64 target = m_passes + 1;
+    m_wake.wakeAll();
+    const QDeadlineTimer deadline(timeoutMs);
+    while (m_passes < target) {
+        if (!isRunning() || state() == eStopping || !m_passed.wait(&m_lock, deadline))
+            return m_passes >= target;
+    }
+    return true;
 }
 
 CFeedbackComposer::error_t CFeedbackComposer::createLayoutView(const QSize &size,

@@ -79,6 +79,12 @@ public:
     int frameInterval() const { return m_frameInterval.load(); }
     state_t state() const { return static_cast<state_t>(m_state.load() & 0x3); }
 
+    // Wakes the render thread and waits until it has finished a pass of its loop that began after
+    // this call: every change made before is then rendered, or kept while the view is held or the
+    // composer suspended. False when the thread is not running or the time ran out. It blocks the
+    // caller for a whole pass, so it is a step for tests and orderly shutdowns, not the GUI's path.
+    bool syncWithRenderThread(int timeoutMs = 5000);
+
     error_t createLayoutView(const QSize &size, const updateGrid_t &grid = {0, 0, 0, 0});
     void holdView();
     error_t releaseViewHold(bool schedule);
@@ -140,7 +146,9 @@ private:
     QTimer *m_frameTimer;
     std::atomic<int> m_frameInterval{0};
     QWaitCondition m_wake;
+    QWaitCondition m_passed; // a pass of the render loop ended
     QMutex m_lock;
+    quint64 m_passes = 0; // under m_lock
     elementId_t m_lastId = 0;
     std::unordered_set<elementId_t> m_freeIds;
     std::unique_ptr<LayoutView> m_view;

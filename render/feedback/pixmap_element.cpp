@@ -295,10 +295,11 @@ void CPixmapElement::paintContent(QPainter &painter)
 
     const int t = m_outlineWidth;
     if (t > 0 && x1 + t <= x2 - t && y1 + t <= y2 - t && m_image.hasAlphaChannel()) {
-        const QPixmap inset = m_image.scaled(x2 - x1 + 1 - 2 * t, y2 - y1 + 1 - 2 * t,
-                                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage inset = m_image.toImage().scaled(x2 - x1 + 1 - 2 * t, y2 - y1 + 1 - 2 * t,
+                                                      Qt::IgnoreAspectRatio,
+                                                      Qt::SmoothTransformation);
         const EffectResult outline = renderOutline(inset, m_outlineColor, t);
-        painter.drawPixmap(QPoint(x1 + t, y1 + t) + outline.offset, outline.pixmap);
+        painter.drawImage(QPoint(x1 + t, y1 + t) + outline.offset, outline.image);
         x1 += t;
         y1 += t;
         x2 -= t;
@@ -307,10 +308,10 @@ void CPixmapElement::paintContent(QPainter &painter)
 
     const QRect placement(QPoint(x1, y1), QPoint(x2, y2));
     if (!m_effects.isEmpty()) {
-        CEffectPipeline::draw(painter, m_image, m_effects, placement.topLeft());
+        CEffectPipeline::draw(painter, m_image.toImage(), m_effects, placement.topLeft());
     } else if (m_darker < 255 || m_monoColor.isValid()) {
-        const EffectResult tinted = renderMonochrome(m_image, m_monoColor, m_darker);
-        painter.drawPixmap(placement.translated(tinted.offset), tinted.pixmap);
+        const EffectResult tinted = renderMonochrome(m_image.toImage(), m_monoColor, m_darker);
+        painter.drawImage(placement.translated(tinted.offset), tinted.image);
     } else {
         painter.drawPixmap(placement, m_image);
     }

@@ -1,14 +1,17 @@
 // The animation engine and the element animations it drives.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <QElapsedTimer>
 #include <QTimeLine>
+#include <QTimer>
 
 #include "feedback_test_support.h"
 #include "render/feedback/animation.h"
 #include "render/feedback/layout_view.h"
 
-using feedbacktest::spin;
 using feedbacktest::val;
 using feedbacktest::waitUntil;
 using E = FeedbackCodes;
@@ -48,6 +51,18 @@ struct Animated {
     CElementImp *imp() { return element->element(); }
 };
 
+// Runs the event loop until a timer started now with the interval has fired twice: a timeline of
+// that interval that was still running ticks before it, so its absence is then settled.
+void waitTwoTicks(int intervalMs)
+{
+    int ticks = 0;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(intervalMs);
+    ASSERT_TRUE(waitUntil([&] { return ticks >= 2; }));
+}
+
 } // namespace
 
 TEST(FeedbackAnimationEngine, WritesFromStartToEndAndReportsOnce)
@@ -66,7 +81,7 @@ TEST(FeedbackAnimationEngine, WritesFromStartToEndAndReportsOnce)
         },
         [&](const QString &) { ++starts; });
     ASSERT_TRUE(waitUntil([&] { return ends > 0; }));
-    spin(40);
+    waitTwoTicks(20);
     EXPECT_EQ(starts, 1);
     EXPECT_EQ(ends, 1);
     ASSERT_GE(values.size(), 3u);
@@ -83,11 +98,11 @@ TEST(FeedbackAnimationEngine, PauseCancelsAndDestructionIsSilent)
     animation->startWith<double>(0.0, 1.0, [&](const double &) { ++writes; },
                                  [&](const QString &, bool finished) { ends.push_back(finished); },
                                  [](const QString &) {});
-    spin(50);
+    ASSERT_TRUE(waitUntil([&] { return writes >= 3; }));
     animation->timeline()->setPaused(true);
     ASSERT_EQ(ends, std::vector<bool>{false}); // before the pause call returned
     const int after = writes;
-    spin(60);
+    waitTwoTicks(20);
     EXPECT_EQ(writes, after);
 
     // A second start replaces the first callbacks; destroying a running animation calls none.
@@ -98,7 +113,7 @@ TEST(FeedbackAnimationEngine, PauseCancelsAndDestructionIsSilent)
     again->startWith<double>(0, 1, [](const double &) {}, [&](const QString &, bool) { ++second; },
                              [](const QString &) {});
     again.reset();
-    spin(30);
+    waitTwoTicks(20);
     EXPECT_EQ(first + second, 0);
 
     CAnimation defaulted("d", 0, QEasingCurve());
@@ -135,7 +150,7 @@ TEST(FeedbackElementAnimations, FadeOutFlashAndPopupHideTheElement)
         timer.start();
         ASSERT_EQ(a.animate(kind), E::eSuccess) << kind;
         if (std::string(kind) == "\"popup\"") {
-            spin(60);
+            a.element->currentAnimation()->timeline()->setCurrentTime(140);
             EXPECT_EQ(a.imp()->opacity(), 1.0); // held for the first 150 ms
         }
         ASSERT_TRUE(a.done()) << kind;
@@ -187,7 +202,7 @@ TEST(FeedbackElementAnimations, NewRequestsStopsAndOtherKeysEndTheRunningAnimati
     {
         Animated a;
         a.animate("\"fade-in\"");
-        spin(30);
+        ASSERT_TRUE(waitUntil([&] { return a.opacities.size() >= 2; })); // under way
         EXPECT_EQ(a.animate(R"({"stop": true, "key": "fade-in"})"), E::eSuccess);
         EXPECT_EQ(a.completed, std::vector<bool>{true});
         EXPECT_EQ(a.imp()->opacity(), 1.0);
@@ -196,7 +211,7 @@ TEST(FeedbackElementAnimations, NewRequestsStopsAndOtherKeysEndTheRunningAnimati
     {
         Animated a;
         a.animate("\"flash\"");
-        spin(30);
+        ASSERT_TRUE(waitUntil([&] { return a.opacities.size() >= 2; }));
         EXPECT_EQ(a.animate("\"Fade-in\""), E::eMisused); // refused, but the flash has ended
         EXPECT_EQ(a.completed, std::vector<bool>{false});
         EXPECT_FALSE(a.imp()->isEnabled());
@@ -204,8 +219,8 @@ TEST(FeedbackElementAnimations, NewRequestsStopsAndOtherKeysEndTheRunningAnimati
     {
         Animated a;
         a.animate("\"flash\"");
-        spin(230); // past the first 165 ms phase
-        ASSERT_NE(a.element->currentAnimation(), nullptr);
+        const CAnimation *rising = a.element->currentAnimation();
+        ASSERT_TRUE(waitUntil([&] { return a.element->currentAnimation() != rising; }));
         a.animate("\"press\""); // the flash in its second phase completes at once
         EXPECT_EQ(a.completed, std::vector<bool>{true});
         EXPECT_FALSE(a.imp()->isEnabled());
@@ -215,7 +230,7 @@ TEST(FeedbackElementAnimations, NewRequestsStopsAndOtherKeysEndTheRunningAnimati
     {
         Animated a;
         a.animate("\"fade-out\"");
-        spin(30);
+        ASSERT_TRUE(waitUntil([&] { return a.opacities.size() >= 2; }));
         a.view.setElementProperty(1, val("\"#ff0000\""), "background");
         EXPECT_EQ(a.completed, std::vector<bool>{true});
         EXPECT_EQ(a.element->currentAnimation(), nullptr);
@@ -226,4 +241,31 @@ TEST(FeedbackElementAnimations, NewRequestsStopsAndOtherKeysEndTheRunningAnimati
         EXPECT_EQ(a.element->currentAnimation()->timeline()->duration(), 1000);
         a.element->endAnimation();
     }
+}
+
+TEST(FeedbackElementAnimations, ARenderingThreadNeverSeesHalfAMove)
+{
+    // An animation moves the element on the owner's thread while the render thread reads it.
+    CElementImp element(QRect(0, 0, 10, 10));
+    std::atomic<bool> done{false};
+    std::atomic<long> moves{0};
+    std::thread writer([&] {
+        for (long i = 0; !done.load(std::memory_order_relaxed); ++i) {
+            element.setAnimatedTranslate(i % 2 ? QPoint(-7, -7) : QPoint(1000, 1000));
+            moves.store(i + 1, std::memory_order_relaxed);
+        }
+    });
+    // Reads overlap many moves, however the two threads are scheduled.
+    while (moves.load() == 0)
+        std::this_thread::yield();
+    const long first = moves.load();
+    long reads = 0, torn = 0;
+    while (reads < 200000 || moves.load(std::memory_order_relaxed) < first + 100000) {
+        const QPointF p = element.translation();
+        torn += p.x() != p.y() ? 1 : 0;
+        ++reads;
+    }
+    done = true;
+    writer.join();
+    EXPECT_EQ(torn, 0);
 }

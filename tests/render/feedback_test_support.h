@@ -7,16 +7,14 @@
 #include <string>
 #include <vector>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
-#include <QThread>
 
 #include <nlohmann/json.hpp>
 #include <spdlog/sinks/base_sink.h>
 
 #include "core/base/logging/sinks.h"
 #include "render/feedback/json_variant.h"
+#include "tests/support/test_support.h"
 
 namespace feedbacktest {
 
@@ -70,25 +68,7 @@ inline QVariant val(const char *json)
 // Runs the event loop until the condition holds or the time is up.
 inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 3000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
-inline void spin(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
+    return testsupport::wait_until(condition, std::chrono::milliseconds(timeoutMs));
 }
 
 // A 1 x 1 GIF with two frames (red, then blue), 100 ms each, looping.

@@ -3,10 +3,12 @@
 
 #include <memory>
 
+#include <QCoreApplication>
+#include <QPainter>
+
 #include "feedback_test_support.h"
 #include "render/feedback/feedback_composer.h"
 
-using feedbacktest::spin;
 using feedbacktest::val;
 using feedbacktest::waitUntil;
 using E = FeedbackCodes;
@@ -17,14 +19,21 @@ struct Running {
     std::unique_ptr<CFeedbackComposer> composer = std::make_unique<CFeedbackComposer>();
     int updates = 0;
 
-    explicit Running(int interval = 0)
+    explicit Running(int interval = 0, const QSize &size = {100, 20})
     {
         QObject::connect(composer.get(), &CFeedbackComposer::shouldUpdate, composer.get(),
                          [this]() { ++updates; });
         composer->startThread();
         composer->setFrameInterval(interval);
-        composer->createLayoutView({100, 20});
+        composer->createLayoutView(size);
         composer->resume();
+    }
+    // Returns once the render thread has had its look at every change made so far and the
+    // updates it announced have arrived: the marker after which nothing more is coming.
+    void settle()
+    {
+        ASSERT_TRUE(composer->syncWithRenderThread());
+        QCoreApplication::sendPostedEvents();
     }
     std::vector<std::pair<QPoint, QImage>> frames()
     {
@@ -66,19 +75,23 @@ TEST(FeedbackThread, HeldViewRendersNothingUntilTheHoldIsReleased)
     r.composer->placeElement(a, "rectangle", QRect(0, 0, 10, 10), 1);
     r.composer->placeElement(b, "rectangle", QRect(5, 5, 10, 10), 2);
     r.composer->invalidateRect(QRect(60, 0, 5, 5));
-    spin(60);
+    r.settle();
     EXPECT_EQ(r.updates, 0);
     EXPECT_EQ(r.composer->releaseViewHold(true), E::eSuccess);
     ASSERT_TRUE(waitUntil([&] { return r.updates > 0; }));
     EXPECT_EQ(r.frames().size(), 2u); // the merged elements and the separate rectangle
-    // Releasing an unheld view reports it but still schedules pending work. After its last
-    // frames the thread looks again within 100 ms by itself, so let that pass first.
-    spin(150);
+    // A release without scheduling leaves the work: a second hold keeps the marker pass from
+    // rendering it, so any frame before the marker came from that release. The first marker
+    // ends the look the thread takes by itself after its last frames.
+    r.settle();
     r.composer->holdView();
     r.composer->invalidateView();
     r.composer->releaseViewHold(false);
-    spin(50);
+    r.composer->holdView();
+    r.settle();
     EXPECT_EQ(r.updates, 1);
+    EXPECT_EQ(r.composer->releaseViewHold(false), E::eSuccess);
+    // Releasing an unheld view reports it but still schedules pending work.
     EXPECT_EQ(r.composer->releaseViewHold(true), E::eNothingToDo);
     ASSERT_TRUE(waitUntil([&] { return r.updates > 1; }));
     const auto whole = r.frames();
@@ -89,13 +102,13 @@ TEST(FeedbackThread, HeldViewRendersNothingUntilTheHoldIsReleased)
 TEST(FeedbackThread, FrameIntervalCoalescesChangesIntoOnePass)
 {
     Running r(40);
-    spin(20); // let the thread settle after its resume, which woke it
+    r.settle(); // the pass its resume started is over
     const auto id = r.composer->allocateElementId();
     r.composer->placeElement(id, "rectangle", QRect(0, 0, 10, 10), 1);
     r.composer->invalidateRect(QRect(50, 0, 10, 10));
     r.composer->invalidateRect(QRect(80, 0, 10, 10));
     ASSERT_TRUE(waitUntil([&] { return r.updates > 0; }));
-    spin(20);
+    r.settle();
     EXPECT_EQ(r.updates, 1);
     EXPECT_EQ(r.frames().size(), 3u);
 }
@@ -106,7 +119,7 @@ TEST(FeedbackThread, SuspendedComposerKeepsDirtyAreasForItsResume)
     r.composer->suspend();
     EXPECT_EQ(r.composer->state(), CFeedbackComposer::eSuspended);
     r.composer->invalidateRect(QRect(0, 0, 4, 4));
-    spin(50);
+    r.settle();
     EXPECT_EQ(r.updates, 0);
     r.composer->resume();
     ASSERT_TRUE(waitUntil([&] { return r.updates > 0; }));
@@ -121,7 +134,7 @@ TEST(FeedbackThread, ResumeWithoutAViewFallsBackToSuspended)
     ASSERT_TRUE(waitUntil([&] { return composer.state() == CFeedbackComposer::eSuspended; }));
     composer.createLayoutView({10, 10});
     composer.invalidateView();
-    spin(30);
+    ASSERT_TRUE(composer.syncWithRenderThread());
     EXPECT_TRUE(composer.takeFrame().second.isNull());
 }
 
@@ -133,4 +146,54 @@ TEST(FeedbackThread, DestroyingARunningComposerStopsItsThread)
     EXPECT_TRUE(thread->isRunning());
     r.reset(); // must return: the thread is woken and waited for
     SUCCEED();
+}
+
+TEST(FeedbackThread, ImageEffectsRenderOnTheRenderThread)
+{
+    Running r(0, {120, 40});
+    const auto ground = r.composer->allocateElementId();
+    r.composer->placeElement(ground, "rectangle", QRect(0, 0, 120, 40), 1);
+    r.composer->setElementProperty(ground, val("\"#ffffff\""), "background");
+    // Three black 10 x 10 squares, centred in their 40 x 40 cells at (15, 15)..(24, 24).
+    QImage shape(10, 10, QImage::Format_ARGB32);
+    shape.fill(Qt::black);
+    const char *pipelines[] = {
+        R"({"effects": {"s": {"effect": "drop", "options": {"offset": [4, 4], "radius": 4}}},
+            "pipeline": ["s"]})",
+        R"({"effects": {"g": {"effect": "glow", "options": {"color": "#ff0000", "radius": 4,
+            "strength": 2}}}, "pipeline": ["g", null]})",
+        R"({"effects": {"b": {"effect": "blur", "options": {"radius": 4}}}, "pipeline": ["b"]})"};
+    for (int i = 0; i < 3; ++i) {
+        const auto id = r.composer->allocateElementId();
+        r.composer->placeElement(id, "pixmap", QRect(40 * i, 0, 40, 40), 2);
+        r.composer->setElementProperty(id, val("\"center\""), "mode");
+        r.composer->setElementProperty(id, val(pipelines[i]), "Kivro");
+        r.composer->setElementValue(id, QVariant::fromValue(shape));
+    }
+    r.settle();
+    QImage view(120, 40, QImage::Format_RGB32);
+    view.fill(Qt::magenta);
+    QPainter painter(&view);
+    for (const auto &[point, image] : r.frames())
+        painter.drawImage(point, image);
+    painter.end();
+
+    const QColor white(Qt::white);
+    // The shadow darkens the side it is moved to and leaves the other side alone.
+    EXPECT_LT(view.pixelColor(27, 27).lightness(), 200);
+    EXPECT_EQ(view.pixelColor(12, 12), white);
+    // The glow colours a ring around its square; the square itself stays black.
+    for (const QPoint p : {QPoint(53, 20), QPoint(66, 20), QPoint(60, 13), QPoint(60, 26)}) {
+        const QColor c = view.pixelColor(p);
+        EXPECT_EQ(c.red(), 255) << p.x() << "," << p.y();
+        EXPECT_LT(c.green(), 230) << p.x() << "," << p.y();
+        EXPECT_EQ(c.green(), c.blue()) << p.x() << "," << p.y();
+    }
+    EXPECT_EQ(view.pixelColor(60, 20), QColor(Qt::black));
+    EXPECT_EQ(view.pixelColor(42, 2), white);
+    // The blur spreads the square's edge both ways.
+    EXPECT_LT(view.pixelColor(94, 20).lightness(), 240);
+    EXPECT_GT(view.pixelColor(95, 20).lightness(), 20);
+    EXPECT_EQ(view.pixelColor(100, 20), QColor(Qt::black));
+    EXPECT_EQ(view.pixelColor(90, 20), white);
 }
