@@ -1,9 +1,6 @@
 // The animation engine and the element animations it drives.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
-
 #include <QElapsedTimer>
 #include <QTimeLine>
 #include <QTimer>
@@ -241,31 +238,4 @@ TEST(FeedbackElementAnimations, NewRequestsStopsAndOtherKeysEndTheRunningAnimati
         EXPECT_EQ(a.element->currentAnimation()->timeline()->duration(), 1000);
         a.element->endAnimation();
     }
-}
-
-TEST(FeedbackElementAnimations, ARenderingThreadNeverSeesHalfAMove)
-{
-    // An animation moves the element on the owner's thread while the render thread reads it.
-    CElementImp element(QRect(0, 0, 10, 10));
-    std::atomic<bool> done{false};
-    std::atomic<long> moves{0};
-    std::thread writer([&] {
-        for (long i = 0; !done.load(std::memory_order_relaxed); ++i) {
-            element.setAnimatedTranslate(i % 2 ? QPoint(-7, -7) : QPoint(1000, 1000));
-            moves.store(i + 1, std::memory_order_relaxed);
-        }
-    });
-    // Reads overlap many moves, however the two threads are scheduled.
-    while (moves.load() == 0)
-        std::this_thread::yield();
-    const long first = moves.load();
-    long reads = 0, torn = 0;
-    while (reads < 200000 || moves.load(std::memory_order_relaxed) < first + 100000) {
-        const QPointF p = element.translation();
-        torn += p.x() != p.y() ? 1 : 0;
-        ++reads;
-    }
-    done = true;
-    writer.join();
-    EXPECT_EQ(torn, 0);
 }

@@ -1,7 +1,9 @@
 // The composer thread: states, scheduling, holds and frame delivery.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -196,4 +198,31 @@ TEST(FeedbackThread, ImageEffectsRenderOnTheRenderThread)
     EXPECT_GT(view.pixelColor(95, 20).lightness(), 20);
     EXPECT_EQ(view.pixelColor(100, 20), QColor(Qt::black));
     EXPECT_EQ(view.pixelColor(90, 20), white);
+}
+
+TEST(FeedbackThread, RenderThreadNeverSeesHalfAMove)
+{
+    // An animation moves the element on the owner's thread while the render thread reads it.
+    CElementImp element(QRect(0, 0, 10, 10));
+    std::atomic<bool> done{false};
+    std::atomic<long> moves{0};
+    std::thread writer([&] {
+        for (long i = 0; !done.load(std::memory_order_relaxed); ++i) {
+            element.setAnimatedTranslate(i % 2 ? QPoint(-7, -7) : QPoint(1000, 1000));
+            moves.store(i + 1, std::memory_order_relaxed);
+        }
+    });
+    // Reads overlap many moves, however the two threads are scheduled.
+    while (moves.load() == 0)
+        std::this_thread::yield();
+    const long first = moves.load();
+    long reads = 0, torn = 0;
+    while (reads < 200000 || moves.load(std::memory_order_relaxed) < first + 100000) {
+        const QPointF p = element.translation();
+        torn += p.x() != p.y() ? 1 : 0;
+        ++reads;
+    }
+    done = true;
+    writer.join();
+    EXPECT_EQ(torn, 0);
 }
