@@ -2,6 +2,7 @@
 // expiry of feedback images and the `animate` deliveries an owner reacts to.
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <thread>
 
@@ -96,8 +97,18 @@ TEST(ComposerThread, WithoutWorkNothingIsDelivered)
     composer.configure(config(72, Threaded | LazyImages));
     auto action = make_action({{(dir / "red").string()}});
     composer.assign(0, action, -1);
+    composer.assign(1, action, -1);
     composer.requestProcessing();
-    EXPECT_FALSE(wait_until([&] { return !owner.deliveries.empty(); }, std::chrono::milliseconds(150)));
+
+    // The marker: a feedback image on another key that expires at once; its delivery comes from
+    // the same pass or a later one, so the still key has had its chance by then.
+    QImage feedback(72, 72, QImage::Format_ARGB32);
+    feedback.fill(Qt::blue);
+    ASSERT_TRUE(composer.setKeyImage(1, feedback, 1));
+    composer.requestProcessing();
+    ASSERT_TRUE(wait_until([&] { return !owner.deliveries.empty(); }));
+    testsupport::drain_events();
+    EXPECT_EQ(owner.deliveries, (std::vector<std::vector<AnimateIdentity>>{std::vector<AnimateIdentity>{{1, true}}}));
 }
 
 TEST(ComposerThread, AnimatedKeysDecodeThenPlay)
@@ -154,7 +165,7 @@ TEST(ComposerThread, ExpiredFeedbackImagesAreDelivered)
     EXPECT_EQ(pixel(after.render(after.identity), 36, 36), QColor(Qt::red));
 }
 
-TEST(ComposerThread, APausedThreadDeliversNothing)
+TEST(ComposerThread, APausedThreadDeliversNothingUntilAskedAgain)
 {
     testsupport::TempDir dir;
     write_png(dir / "red.png", QSize(72, 72), Qt::red);
@@ -163,13 +174,35 @@ TEST(ComposerThread, APausedThreadDeliversNothing)
     composer.configure(config(72, Threaded));
     auto action = make_action({{(dir / "red").string()}});
     composer.assign(0, action, -1);
+    // Seen on the composer's thread: whether anything left it between the pause and the next ask.
+    enum Phase { running, paused, asked_again };
+    std::atomic<int> phase{running};
+    std::atomic<bool> delivered_while_paused{false};
+    QObject::connect(
+        &composer, &CKeysComposer::animate, &composer,
+        [&](const std::vector<AnimateIdentity> &) {
+            if (phase == paused)
+                delivered_while_paused = true;
+        },
+        Qt::DirectConnection);
     QImage feedback(72, 72, QImage::Format_ARGB32);
     feedback.fill(Qt::blue);
-    ASSERT_TRUE(composer.setKeyImage(0, feedback, 30));
+    ASSERT_TRUE(composer.setKeyImage(0, feedback, 100));
+    const auto expiry = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
     composer.requestProcessing();
     composer.pauseProcessing();
-    EXPECT_FALSE(wait_until([&] { return !owner.deliveries.empty(); }, std::chrono::milliseconds(150)));
+    phase = paused;
     EXPECT_EQ(composer.threadState() & 3, CKeysComposer::Idle);
+
+    // The thread would have woken for the image by now; asking again delivers it, as the pause
+    // kept the work (unless a pass before the pause already found it expired).
+    ASSERT_TRUE(wait_until([&] { return std::chrono::steady_clock::now() > expiry; }));
+    phase = asked_again;
+    composer.requestProcessing();
+    ASSERT_TRUE(wait_until([&] { return !owner.deliveries.empty(); }));
+    testsupport::drain_events();
+    EXPECT_FALSE(delivered_while_paused);
+    EXPECT_EQ(owner.deliveries, (std::vector<std::vector<AnimateIdentity>>{std::vector<AnimateIdentity>{{0, true}}}));
 }
 
 TEST(ComposerThread, DestructionStopsDecodingAndTheThread)
@@ -178,15 +211,22 @@ TEST(ComposerThread, DestructionStopsDecodingAndTheThread)
     std::vector<QColor> many(120, Qt::red);
     std::vector<int> delays(120, 3);
     write_gif(dir / "long.gif", QSize(64, 64), many, delays, 0);
-    for (int round = 0; round < 5; ++round) {
+    const long before = count_prefixed("CKeysComposer");
+    // Destroyed at once, once its workers run, and once frames are playing.
+    for (int stage = 0; stage < 3; ++stage) {
+        SCOPED_TRACE(stage);
         auto composer = std::make_unique<CKeysComposer>();
+        Owner owner(*composer);
         composer->configure(config(144, Threaded | LazyImages));
         auto action = make_action({{(dir / "long").string()}});
         for (std::size_t key = 0; key < 6; ++key)
             composer->assign(key, action, -1);
         composer->requestProcessing();
-        QThread::msleep(static_cast<unsigned long>(round));
+        if (stage == 1)
+            ASSERT_TRUE(wait_until([&] { return count_prefixed("CKeysComposer_") > 0; }));
+        if (stage == 2)
+            ASSERT_TRUE(wait_until([&] { return owner.frames.size() >= 2; }));
         composer.reset(); // returns: jobs cancelled, thread and pool joined
+        EXPECT_EQ(count_prefixed("CKeysComposer"), before);
     }
-    SUCCEED();
 }

@@ -270,9 +270,8 @@ TEST_F(ComposerTest, FeedbackImagesCoverTheKeyForTheirTime)
     EXPECT_EQ(pixel(composer.render(0, plain).image, 70, 70), QColor(Qt::blue));
     ASSERT_TRUE(composer.setKeyImage(0, feedback, 40));
     EXPECT_EQ(centre(composer.render(0, plain).image), QColor(Qt::blue));
-    QThread::msleep(60);
     // Past its time the image no longer shows, even without a thread to clear it.
-    EXPECT_EQ(centre(composer.render(0, plain).image), QColor(Qt::red));
+    EXPECT_TRUE(testsupport::wait_until([&] { return centre(composer.render(0, plain).image) == QColor(Qt::red); }));
 
     ASSERT_TRUE(composer.setKeyImage(0, feedback, 0));
     composer.assign(0, keep(make_action({{base("red")}})), -1); // a new binding drops the overlay

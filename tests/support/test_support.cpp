@@ -1,22 +1,53 @@
 #include "support/test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
 #include <QThread>
+#include <QThreadPool>
+
+#include <sys/statfs.h>
+#include <unistd.h>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 
 namespace testsupport {
 
-TempDir::TempDir()
+namespace {
+
+std::filesystem::path unique_child(const std::filesystem::path &parent)
 {
     std::random_device rd;
+    return parent / ("tactiva-test-" + std::to_string(rd()) + std::to_string(rd()));
+}
+
+// The id `stat -f` shows: the same for every folder of one file system.
+std::optional<fsid_t> file_system_id(const std::filesystem::path &path)
+{
+    struct statfs info {};
+    if (::statfs(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return info.f_fsid;
+}
+
+bool same_id(const fsid_t &a, const fsid_t &b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+} // namespace
+
+TempDir::TempDir()
+{
     for (;;) {
-        auto candidate = std::filesystem::temp_directory_path()
-                         / ("tactiva-test-" + std::to_string(rd()) + std::to_string(rd()));
+        auto candidate = unique_child(std::filesystem::temp_directory_path());
         std::error_code ec;
         if (std::filesystem::create_directory(candidate, ec)) {
             m_path = candidate;
@@ -31,6 +62,32 @@ TempDir::~TempDir()
     std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ec);
     std::filesystem::remove_all(m_path, ec);
+}
+
+OtherFileSystemDir::OtherFileSystemDir()
+{
+    const auto here = file_system_id(std::filesystem::temp_directory_path());
+    const std::filesystem::path home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    const std::filesystem::path runtime = "/run/user/" + std::to_string(::getuid());
+    for (const std::filesystem::path &base : {std::filesystem::path("/dev/shm"), runtime,
+                                             std::filesystem::path("/var/tmp"), home}) {
+        const auto there = base.empty() ? std::nullopt : file_system_id(base);
+        if (!here || !there || same_id(*here, *there))
+            continue;
+        const auto candidate = unique_child(base);
+        std::error_code ec;
+        if (std::filesystem::create_directory(candidate, ec)) {
+            m_path = candidate;
+            return;
+        }
+    }
+}
+
+OtherFileSystemDir::~OtherFileSystemDir()
+{
+    std::error_code ec;
+    if (!m_path.empty())
+        std::filesystem::remove_all(m_path, ec);
 }
 
 void write_file(const std::filesystem::path &path, std::string_view bytes)
@@ -78,6 +135,47 @@ bool wait_until(const std::function<bool()> &done, std::chrono::milliseconds lim
         QThread::msleep(1);
     }
     return true;
+}
+
+namespace {
+
+// Counts the events the calling thread's objects receive, timers aside (a repeating timer would
+// otherwise keep every round busy).
+class EventCounter : public QObject {
+public:
+    EventCounter() { QCoreApplication::instance()->installEventFilter(this); }
+    ~EventCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    int seen = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::Timer)
+            ++seen;
+        return false;
+    }
+};
+
+} // namespace
+
+void drain_events()
+{
+    EventCounter counter;
+    // A source that posts without end (an animation) would keep every round busy.
+    for (int round = 0; round < 10000; ++round) {
+        QThreadPool::globalInstance()->waitForDone();
+        counter.seen = 0;
+        bool marker_ran = false;
+        // Events posted before the marker run before it.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { marker_ran = true; }, Qt::QueuedConnection);
+        while (!marker_ran)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (counter.seen <= 1 && QThreadPool::globalInstance()->activeThreadCount() == 0)
+            return;
+    }
+    ADD_FAILURE() << "events kept coming: the event loop never drained";
 }
 
 } // namespace testsupport

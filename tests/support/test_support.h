@@ -27,6 +27,22 @@ private:
     std::filesystem::path m_path;
 };
 
+// A fresh folder on another file system than the system temporary folder, made in the first of
+// a few usual places whose file system id differs; path() is empty when there is none. Removed
+// with everything in it on destruction.
+class OtherFileSystemDir {
+public:
+    OtherFileSystemDir();
+    ~OtherFileSystemDir();
+    OtherFileSystemDir(const OtherFileSystemDir &) = delete;
+    OtherFileSystemDir &operator=(const OtherFileSystemDir &) = delete;
+
+    const std::filesystem::path &path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
 // Writes bytes to a file, creating its parent folders.
 void write_file(const std::filesystem::path &path, std::string_view bytes);
 // Reads a whole file; empty when it cannot be read.
@@ -41,8 +57,14 @@ struct ProcessResult {
 ProcessResult run_python(const std::string &script, const std::vector<std::string> &args = {});
 
 // Runs the calling thread's event loop until done() holds or the limit passes; done()'s last
-// answer. With a condition that never holds it lets events run for the whole limit.
+// answer. Only for conditions that are expected to come true: to show that something does not
+// happen, drain_events() and then look.
 bool wait_until(const std::function<bool()> &done, std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+// Runs the calling thread's posted events and waits for the global thread pool, again and again,
+// until a round finds neither: every queued call, deferred deletion and pool job started so far,
+// and whatever they queued in turn, has run. Timers that have not yet fired are left alone.
+void drain_events();
 
 // What the finished future threw, "cancelled", or "" when it delivered.
 template <typename T>

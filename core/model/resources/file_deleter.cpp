@@ -15,6 +15,21 @@ namespace {
 
 constexpr std::chrono::milliseconds quiet_period{50};
 
+class TimerQuietPeriod : public QuietPeriod {
+public:
+    TimerQuietPeriod() : m_timer(new QTimer(this))
+    {
+        m_timer->setSingleShot(true);
+        connect(m_timer, &QTimer::timeout, this, &QuietPeriod::ended);
+    }
+    void restart() override { m_timer->start(quiet_period); }
+    void stop() override { m_timer->stop(); }
+    bool isActive() const override { return m_timer->isActive(); }
+
+private:
+    QTimer *m_timer;
+};
+
 } // namespace
 
 void remove_paths(const std::vector<fs::path> &paths, std::stop_token stop)
@@ -31,10 +46,11 @@ void remove_paths(const std::vector<fs::path> &paths, std::stop_token stop)
     }
 }
 
-FileDeleter::FileDeleter(QObject *parent) : QObject(parent), m_timer(new QTimer(this))
+FileDeleter::FileDeleter(QObject *parent, QuietPeriod *quiet)
+    : QObject(parent), m_quiet(quiet ? quiet : new TimerQuietPeriod)
 {
-    m_timer->setSingleShot(true);
-    connect(m_timer, &QTimer::timeout, this, &FileDeleter::removeAll);
+    m_quiet->setParent(this);
+    connect(m_quiet, &QuietPeriod::ended, this, &FileDeleter::removeAll);
 }
 
 FileDeleter::~FileDeleter()
@@ -46,9 +62,9 @@ FileDeleter::~FileDeleter()
     // A timer can only be stopped on its own thread; let that thread dispose of it. Its connection
     // to this object goes away with this object.
     request_stop();
-    if (m_timer->isActive()) {
-        m_timer->setParent(nullptr);
-        m_timer->deleteLater();
+    if (m_quiet->isActive()) {
+        m_quiet->setParent(nullptr);
+        m_quiet->deleteLater();
     }
 }
 
@@ -64,7 +80,7 @@ void FileDeleter::schedule(const fs::path &path)
         return;
     }
     m_pending.push_back(path);
-    m_timer->start(quiet_period);
+    m_quiet->restart();
 }
 
 void FileDeleter::removeAll()
@@ -90,7 +106,7 @@ void FileDeleter::cancel()
 
 void FileDeleter::drop_pending()
 {
-    m_timer->stop();
+    m_quiet->stop();
     m_pending.clear();
     std::lock_guard lock(m_stop_mutex);
     m_stop = std::stop_source();

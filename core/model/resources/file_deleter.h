@@ -9,8 +9,6 @@
 
 #include <QObject>
 
-class QTimer;
-
 namespace tcv::resources {
 
 // Removes each path in order until a stop is requested: a folder (links followed to decide) with
@@ -18,11 +16,29 @@ namespace tcv::resources {
 // Errors, missing paths included, are ignored path by path.
 void remove_paths(const std::vector<std::filesystem::path> &paths, std::stop_token stop);
 
+// The quiet period after the last schedule: a single-shot timer unless the owner hands in another
+// (tests end it themselves instead of waiting for it).
+class QuietPeriod : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // Starts the period again from now.
+    virtual void restart() = 0;
+    virtual void stop() = 0;
+    virtual bool isActive() const = 0;
+
+signals:
+    void ended();
+};
+
 class FileDeleter : public QObject {
     Q_OBJECT
 
 public:
-    explicit FileDeleter(QObject *parent = nullptr);
+    // Takes the quiet period over; none gives the default timer.
+    explicit FileDeleter(QObject *parent = nullptr, QuietPeriod *quiet = nullptr);
     ~FileDeleter() override;
 
     // Queues the path and restarts the quiet period. Safe from any thread: a call from another
@@ -44,7 +60,7 @@ private:
     // Stops the timer, empties the queue and starts a fresh stop source (own thread only).
     void drop_pending();
 
-    QTimer *m_timer;
+    QuietPeriod *m_quiet;
     std::vector<std::filesystem::path> m_pending;
     std::stop_source m_stop;
     // Guards m_stop only: destruction from another thread requests the stop from there.

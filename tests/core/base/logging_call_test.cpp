@@ -10,6 +10,7 @@
 #include "core/base/logging/registry.h"
 #include "core/base/logging/sinks.h"
 #include "logging_helpers.h"
+#include "support/log_capture.h"
 
 using logging::msg_type;
 using nlohmann::json;
@@ -17,10 +18,10 @@ using nlohmann::json;
 namespace {
 
 // A JSON-lines sink at level info, like the application's files at their default level.
-const std::shared_ptr<logtest::capture_sink> &info_sink()
+const std::shared_ptr<testsupport::RecordingSink> &info_sink()
 {
     static const auto sink = [] {
-        auto s = std::make_shared<logtest::capture_sink>();
+        auto s = std::make_shared<testsupport::RecordingSink>();
         s->set_level(spdlog::level::info);
         logging::details::register_json_sink(s, std::chrono::microseconds(0));
         return s;
@@ -110,7 +111,7 @@ TEST_F(LoggingCall, TraceKindFollowsTheThreadDepth)
 
 TEST_F(LoggingCall, PositiveWindowWrapsTheSinkInAFoldingSink)
 {
-    auto folded = std::make_shared<logtest::capture_sink>();
+    auto folded = std::make_shared<testsupport::RecordingSink>();
     logging::details::register_json_sink(folded, std::chrono::hours(1));
 
     const auto &sinks = logging::details::the_registry().sinks;

@@ -4,6 +4,7 @@
 
 #include "core/base/logging/formatters.h"
 #include "logging_helpers.h"
+#include "support/log_capture.h"
 
 using logging::details::from_spdlog_msg;
 using logtest::at_us;
@@ -13,7 +14,7 @@ namespace {
 const char *const func = "void Poller::tick()";
 
 struct Fold : ::testing::Test {
-    std::shared_ptr<logtest::capture_sink> out = std::make_shared<logtest::capture_sink>();
+    std::shared_ptr<testsupport::RecordingSink> out = std::make_shared<testsupport::RecordingSink>();
 
     std::unique_ptr<logging::json_dup_filter_sink<std::mutex>> make(std::chrono::microseconds window)
     {

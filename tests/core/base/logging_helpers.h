@@ -1,14 +1,10 @@
 #pragma once
-// Helpers shared by the logging tests: hand-made spdlog messages and a sink that keeps them.
+// Helpers shared by the logging tests: hand-made spdlog messages (testsupport::RecordingSink keeps them).
 
 #include <chrono>
-#include <mutex>
 #include <string>
-#include <vector>
 
-#include <nlohmann/json.hpp>
 #include <spdlog/details/log_msg_buffer.h>
-#include <spdlog/sinks/base_sink.h>
 
 #include "core/base/logging/record.h"
 
@@ -43,45 +39,5 @@ inline spdlog::log_clock::time_point at_us(std::int64_t microseconds)
 {
     return spdlog::log_clock::time_point(std::chrono::microseconds(microseconds));
 }
-
-// Keeps what reaches it: the formatted line when it has a formatter of ours, and the raw parts.
-class capture_sink : public spdlog::sinks::base_sink<std::mutex> {
-public:
-    struct entry {
-        std::string line;
-        std::string payload;
-        spdlog::level::level_enum level;
-        std::string func;
-    };
-
-    std::vector<entry> take()
-    {
-        std::lock_guard lock(mutex_);
-        return std::exchange(m_entries, {});
-    }
-
-    // The JSON lines received, parsed.
-    std::vector<nlohmann::json> take_json()
-    {
-        std::vector<nlohmann::json> out;
-        for (const auto &e : take())
-            out.push_back(nlohmann::json::parse(e.line));
-        return out;
-    }
-
-protected:
-    void sink_it_(const spdlog::details::log_msg &msg) override
-    {
-        spdlog::memory_buf_t buf;
-        formatter_->format(msg, buf);
-        m_entries.push_back({std::string(buf.data(), buf.size()),
-                             std::string(msg.payload.data(), msg.payload.size()), msg.level,
-                             msg.source.funcname ? msg.source.funcname : ""});
-    }
-    void flush_() override {}
-
-private:
-    std::vector<entry> m_entries;
-};
 
 } // namespace logtest

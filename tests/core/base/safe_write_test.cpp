@@ -31,35 +31,6 @@ std::string big_content()
     return text;
 }
 
-// A folder on another file system than the system temporary folder, where one is available.
-class OtherVolumeDir {
-public:
-    OtherVolumeDir()
-    {
-        std::error_code ec;
-        const fs::path base = "/dev/shm";
-        struct stat here {};
-        struct stat there {};
-        if (::stat(fs::temp_directory_path().c_str(), &here) != 0
-            || ::stat(base.c_str(), &there) != 0 || here.st_dev == there.st_dev)
-            return;
-        const fs::path candidate = base / ("tactiva-test-" + std::to_string(::getpid()) + "-"
-                                           + std::to_string(std::random_device{}()));
-        if (fs::create_directory(candidate, ec))
-            m_path = candidate;
-    }
-    ~OtherVolumeDir()
-    {
-        std::error_code ec;
-        if (!m_path.empty())
-            fs::remove_all(m_path, ec);
-    }
-    const fs::path &path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
-
 class SafeWrite : public testing::Test {
 protected:
     testsupport::TempDir dir;
@@ -232,7 +203,7 @@ TEST(MovePath, RenameKeepsLinksIntoTheTreeWorking)
 
 TEST(MovePath, AcrossVolumesCopiesLinksAsLinks)
 {
-    OtherVolumeDir other;
+    const testsupport::OtherFileSystemDir other;
     if (other.path().empty())
         GTEST_SKIP() << "no second file system";
     testsupport::TempDir dir;
@@ -275,7 +246,7 @@ TEST(MovePath, ErrorsThrowOrFillTheErrorCode)
 
 TEST(MovePath, FailedCopyKeepsTheSource)
 {
-    OtherVolumeDir other;
+    const testsupport::OtherFileSystemDir other;
     if (other.path().empty())
         GTEST_SKIP() << "no second file system";
     testsupport::TempDir dir;
@@ -335,7 +306,7 @@ TEST_F(ReplaceFolder, SwapLeavesNoParkedFolder)
 
 TEST_F(ReplaceFolder, FailedMovePutsTheOldFolderBack)
 {
-    OtherVolumeDir other;
+    const testsupport::OtherFileSystemDir other;
     if (other.path().empty())
         GTEST_SKIP() << "no second file system";
     write_file(other.path() / "src" / "new.txt", "new");

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_support.h"
+
 #include <QImage>
 #include <QPixmap>
 
@@ -436,7 +438,7 @@ TEST_F(AuditDial, HeldRoutedDialPreviewsTheNextRowPastHalfASecond)
     dial->dispatch_state(dial_event(0, 0, true), 1);
     fbtest::spin(300);
     EXPECT_FALSE(outline_shown(1)); // the check at 250 ms is too early for a preview
-    EXPECT_TRUE(fbtest::waitFor([&] { return outline_shown(1); }, 1500));
+    EXPECT_TRUE(testsupport::wait_until([&] { return outline_shown(1); }));
     dial->dispatch_state(dial_event(0, 0, false), 1);
     EXPECT_EQ(dial->resolve_route({0, 0}).first, (tcv::Coordinates{0, 1}));
 }

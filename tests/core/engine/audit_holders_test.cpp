@@ -108,16 +108,16 @@ TEST_F(HolderAudit, BuiltinX0AsTheDialsOwnLayoutAnimatesLikeTheDefault)
     const auto overlay = holder.alertOverlay(dial);
 
     holder.showRotationFeedback(dial, false, false);
-    EXPECT_TRUE(fbtest::waitFor([&] { return shown("arrow-cw"); }, 200));
+    EXPECT_TRUE(testsupport::wait_until([&] { return shown("arrow-cw"); }));
     EXPECT_FALSE(shown("arrow-ccw"));
 
     // Pressing a dial of its own layout stops the arrows only; its error flash waits for the release.
     holder.showPressFeedback(dial, true, true);
     EXPECT_FALSE(shown("dial-press"));
-    fbtest::spin(40);
+    testsupport::drain_events();
     EXPECT_FALSE(holder.composer().isElementEnabled(overlay));
     holder.showPressFeedback(dial, false, true);
-    EXPECT_TRUE(fbtest::waitFor([&] { return holder.composer().isElementEnabled(overlay); }, 200));
+    EXPECT_TRUE(testsupport::wait_until([&] { return holder.composer().isElementEnabled(overlay); }));
     EXPECT_TRUE(holder.defaultComponent(dial)->hidden) << "the default layout stays hidden";
     holder.clearDial(dial, false);
 }

@@ -11,6 +11,7 @@
 
 #include "core/engine/viewmodels/device.h"
 #include "core_queries_support.h"
+#include "support/test_support.h"
 #include "viewmodel_support.h"
 
 namespace cqtest {
@@ -31,7 +32,7 @@ protected:
                          [this](std::string id) { displayed_changes.push_back(id); });
         ASSERT_TRUE(core->switch_device_profile("D1", lib.page0, 0));
         ASSERT_TRUE(core->switch_device_profile("D2", lib.other, 0));
-        QCoreApplication::processEvents();
+        testsupport::drain_events();
         umbrella_changes.clear();
         action_changes.clear();
         removals.clear();

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "audit_queries_live_support.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -31,12 +32,12 @@ TEST_F(LiveQueries, ActionSwitchIsQueuedAndRunsInALaterTurn)
 {
     EXPECT_TRUE(core->switch_to_profile("D1", lib.page1, 0));
     EXPECT_EQ(shown_page(), lib.page0); // nothing happens before the event loop turns
-    QCoreApplication::processEvents();
+    testsupport::drain_events();
     EXPECT_EQ(shown_page(), lib.page1);
 
     // A folder is found like a page.
     EXPECT_TRUE(core->switch_to_profile("D1", lib.nested_folder, 0));
-    QCoreApplication::processEvents();
+    testsupport::drain_events();
     EXPECT_EQ(shown_page(), lib.nested_folder);
 }
 
@@ -45,7 +46,7 @@ TEST_F(LiveQueries, ActionSwitchToAPageOfAnotherDeviceQueuesNothing)
     const auto d2_page = core->ordered_pages(lib.other).front();
     EXPECT_FALSE(core->switch_to_profile("D1", d2_page, 0));
     EXPECT_FALSE(core->switch_to_profile("D1", uuids::random_uuid(), 0));
-    QCoreApplication::processEvents();
+    testsupport::drain_events();
     EXPECT_EQ(shown_page(), lib.page0);
     EXPECT_TRUE(displayed_changes.empty());
 }
@@ -54,7 +55,7 @@ TEST_F(LiveQueries, QueuedSwitchOfADeviceThatWentAwayDoesNothing)
 {
     EXPECT_TRUE(core->switch_to_profile("D1", lib.page1, 0));
     core->destroy_device_viewmodel("D1");
-    QCoreApplication::processEvents(); // must not reach the dropped view model
+    testsupport::drain_events(); // must not reach the dropped view model
     EXPECT_EQ(core->device_viewmodel("D1"), nullptr);
     EXPECT_TRUE(displayed_changes.empty());
 }

@@ -10,6 +10,8 @@
 #include <QPromise>
 #include <gtest/gtest.h>
 
+#include "support/test_support.h"
+
 #include "core/engine/core/address_mappings.h"
 #include "core/engine/core/core.h"
 #include "core/model/packaging/future_awaiter.h"
@@ -21,7 +23,6 @@
 #include "core/engine/viewmodels/dial.h"
 #include "core/engine/viewmodels/keypad.h"
 #include "model_core_support.h"
-#include "core/model/resources_support.h"
 #include "viewmodel_support.h"
 
 namespace {
@@ -188,8 +189,8 @@ TEST_F(AuditStartupDeviceEntries, ShutdownReleasesTheEntriesAndAnnouncesOnlyItsC
     int completions = 0;
     QObject::connect(core.get(), &tcv::Core::shutdown_complete, [&] { ++completions; });
     auto done = core->shutdown();
-    ASSERT_TRUE(restest::wait_until([&] { return done.isFinished(); }));
-    restest::settle(std::chrono::milliseconds(20));
+    ASSERT_TRUE(testsupport::wait_until([&] { return done.isFinished(); }));
+    testsupport::drain_events();
     EXPECT_EQ(completions, 1);
     EXPECT_TRUE(core->device_ids().empty());
     EXPECT_TRUE(held.expired());
@@ -215,14 +216,14 @@ TEST_F(AuditStartupDeviceEntries, ShutdownWaitsForTheRunningImportBeforeDropping
     QObject::connect(core.get(), &tcv::Core::shutdown_complete, [&] { ++completions; });
 
     auto done = core->shutdown();
-    restest::settle(std::chrono::milliseconds(50));
+    testsupport::drain_events();
     EXPECT_EQ(completions, 0);
     EXPECT_FALSE(done.isFinished());
     EXPECT_EQ(core->device_ids(), std::vector<std::string>{"D1"});
 
     job.finish();
-    ASSERT_TRUE(restest::wait_until([&] { return done.isFinished(); }));
-    restest::settle(std::chrono::milliseconds(20));
+    ASSERT_TRUE(testsupport::wait_until([&] { return done.isFinished(); }));
+    testsupport::drain_events();
     EXPECT_EQ(completions, 1);
     EXPECT_TRUE(core->device_ids().empty());
     EXPECT_TRUE(core->mProfiles->devices({}).empty());

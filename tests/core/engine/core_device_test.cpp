@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include "support/test_support.h"
+
 #include "actions/core/action_host.h"
 #include "core/engine/core/core.h"
 #include "core/model/profiles/device.h"
@@ -170,7 +172,7 @@ TEST_F(CoreDevice, PageNavigationKeySwitchesThePageThroughTheCore)
     displayed_changes.clear();
     deliver("D1", FakeUnit::key(1, true));
     deliver("D1", FakeUnit::key(1, false));
-    QCoreApplication::processEvents(); // the action's switch is queued on the core's loop
+    testsupport::drain_events(); // the action's switch is queued on the core's loop
     EXPECT_EQ(core->displayed_location("D1").page, page1);
     EXPECT_EQ(displayed_changes, std::vector<std::string>{"D1"});
 
@@ -238,14 +240,14 @@ TEST_F(CoreDevice, DestroyKeepsProfilesAndActivationRebuildsWithAnnouncementAfte
     EXPECT_EQ(devices_changed, 0);
     const auto shown = core->displayed_location("D1");
     EXPECT_TRUE(shown.umbrella == profile || shown.umbrella == other_profile);
-    QCoreApplication::processEvents();
+    testsupport::drain_events();
     EXPECT_EQ(visibility, (std::vector<std::pair<std::string, bool>>{{"D1", true}}));
     EXPECT_EQ(devices_changed, 1);
 
     // A second activation changes nothing and announces nothing.
     const auto current = core->device_viewmodel("D1");
     EXPECT_TRUE(core->activate_device_viewmodel("D1"));
-    QCoreApplication::processEvents();
+    testsupport::drain_events();
     EXPECT_EQ(core->device_viewmodel("D1"), current);
     EXPECT_EQ(devices_changed, 1);
 }
@@ -254,7 +256,7 @@ TEST_F(CoreDevice, ActivationOfAnUnknownDeviceAndDestructionWithoutEntryChangeNo
 {
     EXPECT_FALSE(core->activate_device_viewmodel("nobody"));
     core->destroy_device_viewmodel("nobody");
-    QCoreApplication::processEvents();
+    testsupport::drain_events();
     EXPECT_EQ(devices_changed, 0);
     EXPECT_TRUE(visibility.empty());
     // The AI device is known to the store and gets its view model on request.

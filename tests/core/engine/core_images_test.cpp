@@ -9,6 +9,7 @@
 #include "core/base/util/temp_paths.h"
 #include "core/engine/icons/icon_images.h"
 #include "core_queries_support.h"
+#include "support/test_support.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 
 #include "core_queries_support.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -173,7 +174,7 @@ TEST_F(CoreQueries, SwitchesNeedADeviceEntry)
     // No device has a view model here, so nothing is queued.
     EXPECT_FALSE(core->switch_to_profile("D1", lib.page0, 0));
     EXPECT_FALSE(core->switch_to_profile("nope", lib.page0, 0));
-    QCoreApplication::processEvents();
+    testsupport::drain_events();
     EXPECT_TRUE(core->switch_to_application_profile("com.example.app"));
     core->smart_profiles_enabled = false;
     EXPECT_FALSE(core->switch_to_application_profile("com.example.app"));

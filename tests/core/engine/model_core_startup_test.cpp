@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_support.h"
+
 #include "actions/core/action_host.h"
 #include "core/engine/core/core.h"
 #include "core/engine/core/core_action_host.h"
@@ -19,7 +21,6 @@
 #include "core/model/resources/resources.h"
 #include "model_core_support.h"
 #include "core/model/profile_store_support.h"
-#include "core/model/resources_support.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ TEST_F(ModelCoreStartup, LoadsPluginsProfilesAndResourcesThenPrunesUnusedResourc
     // The store held a device, so no placeholder was added.
     EXPECT_EQ(core.mProfiles->devices({}).size(), 1u);
     EXPECT_EQ(devices_changed, 1);
-    restest::settle();
+    testsupport::drain_events();
 }
 
 TEST_F(ModelCoreStartup, LoadFailuresAreLoggedAndStartUpGoesOn)
@@ -165,7 +166,7 @@ TEST_F(ModelCoreStartup, ResourcesAreKeptWhenTheProfilesDidNotLoad)
     core.init();
     EXPECT_FALSE(core.mResources->find(id).empty());
     EXPECT_TRUE(logged(1, "Resources are not pruned: not every profile loaded"));
-    restest::settle();
+    testsupport::drain_events();
 }
 
 // A profile or page that did not load may be the only user of a resource: none is deleted then.
@@ -222,7 +223,7 @@ TEST_F(ModelCoreStartup, ResourcesAreKeptWhenAProfileOrAPageDidNotLoadWhole)
         EXPECT_TRUE(logged(1, "Resources are not pruned: not every profile loaded"));
         EXPECT_FALSE(core.mProfiles->devices("D1").empty());
     }
-    restest::settle();
+    testsupport::drain_events();
 }
 
 TEST_F(ModelCoreStartup, EmptyStoreGetsThePlaceholderDevice)
@@ -252,7 +253,7 @@ TEST_F(ModelCoreStartup, FinishedImportsAreAnnouncedOnTheCoresThreadAfterInit)
     core.init();
     emit core.mImporter->import_finished("D2");
     EXPECT_TRUE(announced.empty()); // queued
-    ASSERT_TRUE(restest::wait_until([&] { return !announced.empty(); }));
+    ASSERT_TRUE(testsupport::wait_until([&] { return !announced.empty(); }));
     EXPECT_EQ(announced, std::vector<std::string>{"D2"});
 }
 
@@ -288,8 +289,8 @@ TEST_F(ModelCoreStartup, ShutdownDropsDevicesAndPluginsThenAnnouncesOnceOnTheGui
         on_gui_thread = QThread::currentThread() == core.thread();
     });
     auto done = core.shutdown();
-    ASSERT_TRUE(restest::wait_until([&] { return done.isFinished(); }));
-    restest::settle(std::chrono::milliseconds(50));
+    ASSERT_TRUE(testsupport::wait_until([&] { return done.isFinished(); }));
+    testsupport::drain_events();
 
     EXPECT_FALSE(done.isCanceled());
     EXPECT_EQ(completions, 1);

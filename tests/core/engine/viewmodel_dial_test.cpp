@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_support.h"
+
 #include "actions/core/factory.h"
 #include "core/engine/core/address_mappings.h"
 #include "core/model/plugins/storage.h"
@@ -156,7 +158,7 @@ TEST_P(TamberloDial, ShortPressOnARoutedDialIsDeliveredAtReleaseWithItsHoldTime)
     fbtest::spin(150);
     EXPECT_TRUE(send(dial_event(0, 0, false)));
     EXPECT_EQ(top->presses, std::vector<bool>{true});
-    EXPECT_TRUE(fbtest::waitFor([&] { return top->presses.size() == 2; }));
+    EXPECT_TRUE(testsupport::wait_until([&] { return top->presses.size() == 2; }));
     EXPECT_EQ(top->presses, (std::vector<bool>{true, false}));
     EXPECT_TRUE(bottom->presses.empty());
 }

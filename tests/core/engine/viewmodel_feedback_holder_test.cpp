@@ -2,6 +2,8 @@
 // the strip and its throttled announcement, and the frame interval chosen per unit.
 #include <gtest/gtest.h>
 
+#include "support/test_support.h"
+
 #include <QTimer>
 
 #include "core/engine/viewmodels/feedback_holder.h"
@@ -69,12 +71,12 @@ TEST_F(FeedbackHolder, PartsReachTheDeviceOnlyAfterTheLatencyPauseAndFillTheCopy
 
     holder.composer().suspend();
     holder.setBackground(filled(QSize(800, 100), QColor(255, 0, 0)));
-    fbtest::spin(150);
+    testsupport::drain_events();
     EXPECT_TRUE(adapter->parts.empty()) << "a paused composer sends nothing";
 
     holder.latencyTimer()->start();
-    ASSERT_TRUE(fbtest::waitFor([&] { return !adapter->parts.empty(); }));
-    ASSERT_TRUE(fbtest::waitFor([&] { return stored > 0; }));
+    ASSERT_TRUE(testsupport::wait_until([&] { return !adapter->parts.empty(); }));
+    ASSERT_TRUE(testsupport::wait_until([&] { return stored > 0; }));
     QRegion covered;
     for (const auto &part : adapter->parts) {
         EXPECT_EQ(part.kind, 2);
@@ -93,7 +95,8 @@ TEST_F(FeedbackHolder, OneCopyAnnouncementPerBurst)
     QObject::connect(&holder, &Feedbacks::backingStoreUpdated, [&] { ++stored; });
     for (int i = 0; i < 10; ++i)
         emit holder.feedbackUpdated();
-    fbtest::spin(120);
+    ASSERT_TRUE(testsupport::wait_until([&] { return stored > 0; }));
+    testsupport::drain_events();
     EXPECT_EQ(stored, 1);
 }
 
@@ -166,11 +169,11 @@ TEST_F(FeedbackHolder, RibbonKeepsPartsToItselfAndTakesNoBuiltinLayout)
     QObject::connect(&bar, &tcv::Ribbon::backingStoreUpdated, [&] { ++stored; });
     bar.onLatencyExpired();
     bar.setBackground(filled(QSize(248, 58), QColor(0, 200, 0)));
-    ASSERT_TRUE(fbtest::waitFor([&] {
+    ASSERT_TRUE(testsupport::wait_until([&] {
         QMutexLocker locker(&bar.backingStoreLock());
         return bar.backingStore().pixelColor(100, 30) == QColor(0, 200, 0);
     }));
-    EXPECT_TRUE(fbtest::waitFor([&] { return stored > 0; }));
+    EXPECT_TRUE(testsupport::wait_until([&] { return stored > 0; }));
     EXPECT_TRUE(adapter->parts.empty());
 
     auto action = std::make_shared<fbtest::DialAction>(tcv::Coordinates{0, 0});

@@ -185,14 +185,13 @@ TEST_F(DialFeedback, PressShowsItsLookAndOnlyTheReleaseFlashesTheError)
     const auto overlay = holder->alertOverlay(dial);
 
     holder->showPressFeedback(dial, true, true);
-    fbtest::spin(40);
-    EXPECT_TRUE(shown(component, "shutter"));
-    EXPECT_TRUE(shown(component, "dial-press"));
+    EXPECT_TRUE(testsupport::wait_until([&] { return shown(component, "shutter") && shown(component, "dial-press"); }));
+    testsupport::drain_events();
     EXPECT_FALSE(holder->composer().isElementEnabled(overlay)) << "no red flash while held";
 
     holder->showPressFeedback(dial, false, true);
-    EXPECT_TRUE(fbtest::waitFor([&] { return holder->composer().isElementEnabled(overlay); }, 200));
-    EXPECT_TRUE(fbtest::waitFor([&] { return !holder->composer().isElementEnabled(overlay); }, 1500))
+    EXPECT_TRUE(testsupport::wait_until([&] { return holder->composer().isElementEnabled(overlay); }));
+    EXPECT_TRUE(testsupport::wait_until([&] { return !holder->composer().isElementEnabled(overlay); }))
         << "the flash ends by itself";
 }
 
@@ -202,7 +201,7 @@ TEST_F(DialFeedback, RotationPopsTheArrowOfItsDirection)
     holder->applyLayout(action(dial, {}), {});
     const auto *component = holder->defaultComponent(dial);
     holder->showRotationFeedback(dial, true, false);
-    ASSERT_TRUE(fbtest::waitFor([&] { return shown(component, "arrow-ccw"); }, 200));
+    ASSERT_TRUE(testsupport::wait_until([&] { return shown(component, "arrow-ccw"); }));
     EXPECT_FALSE(shown(component, "arrow-cw"));
     EXPECT_FALSE(holder->composer().isElementEnabled(holder->alertOverlay(dial)));
 
@@ -211,7 +210,7 @@ TEST_F(DialFeedback, RotationPopsTheArrowOfItsDirection)
     holder->applyLayout(action(other, customLayout("own", {fbtest::item("arrow-cw", "rectangle", QRect(0, 0, 20, 20), false)})), {});
     holder->showRotationFeedback(other, false, true);
     holder->showTouchFeedback(other, QPoint(5, 5), false, false);
-    EXPECT_TRUE(fbtest::waitFor([&] { return holder->composer().isElementEnabled(holder->alertOverlay(other)); }, 200));
+    EXPECT_TRUE(testsupport::wait_until([&] { return holder->composer().isElementEnabled(holder->alertOverlay(other)); }));
     EXPECT_FALSE(shown(holder->customComponent(other), "arrow-cw"));
     holder->clearDial(other, false);
 }
@@ -235,8 +234,8 @@ TEST_F(DialFeedback, RoutesOutlineTheActiveCellOfEachColumn)
     EXPECT_FALSE(enabled({1, 1}));
 
     holder->moveRoute({0, 1}, {0, 0});
-    EXPECT_TRUE(fbtest::waitFor([&] { return enabled({0, 0}); }, 300));
-    EXPECT_TRUE(fbtest::waitFor([&] { return !enabled({0, 1}); }, 1000));
+    EXPECT_TRUE(testsupport::wait_until([&] { return enabled({0, 0}); }));
+    EXPECT_TRUE(testsupport::wait_until([&] { return !enabled({0, 1}); }));
 
     holder->syncRoutes({});
     for (Coordinates c : {Coordinates{0, 0}, Coordinates{0, 1}, Coordinates{1, 0}, Coordinates{1, 1}})

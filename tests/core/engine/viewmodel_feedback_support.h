@@ -21,6 +21,7 @@
 #include "actions/core/action0.h"
 #include "devices/adapters/device_adapter.h"
 #include "render/feedback/feedback_composer.h"
+#include "support/test_support.h"
 
 namespace fbtest {
 
@@ -134,23 +135,10 @@ inline void preloadBuiltinLayouts()
     CFeedbackComposer::loadLayout({{"id", "$Y0"}, {"items", QVariantList{stack}}}, {}, cell);
 }
 
-// Runs the event loop until the condition holds or the time is up; the condition's last value.
-inline bool waitFor(const std::function<bool()> &condition, int milliseconds = 2000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
+// Lets the press-length timers of the dial view model run; they read the real clock.
 inline void spin(int milliseconds)
 {
-    waitFor([] { return false; }, milliseconds);
+    testsupport::wait_until([] { return false; }, std::chrono::milliseconds(milliseconds));
 }
 
 } // namespace fbtest

@@ -1,8 +1,7 @@
 #include "core/model/dom/backup_archive.h"
 #include "core/model/dom/backup_zip.h"
-#include "core/base/logging/sinks.h"
 #include "core/base/util/temp_paths.h"
-#include "core/base/logging_helpers.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -26,27 +25,15 @@ namespace {
 // The messages logged under the backup module since the last call, as "level: message".
 class BackupLog {
 public:
-    BackupLog() { sink()->take(); }
+    BackupLog() { testsupport::take_logged_records(); }
 
     std::vector<std::string> take() const
     {
         std::vector<std::string> messages;
-        for (const auto &line : sink()->take_json())
+        for (const auto &line : testsupport::take_logged_json(spdlog::level::info))
             if (line.value("module", "") == "Backup")
                 messages.push_back(line.value("level", "") + ": " + line.value("message", ""));
         return messages;
-    }
-
-private:
-    static const std::shared_ptr<logtest::capture_sink> &sink()
-    {
-        static const auto capture = [] {
-            auto s = std::make_shared<logtest::capture_sink>();
-            s->set_level(spdlog::level::info);
-            logging::details::register_json_sink(s, std::chrono::microseconds(0));
-            return s;
-        }();
-        return capture;
     }
 };
 

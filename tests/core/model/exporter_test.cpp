@@ -258,10 +258,10 @@ TEST_F(ProfileExporter, FailedExportLeavesTargetAsItWasAndRemovesItsTemporaryFol
 
 TEST_F(ProfileExporter, ReplacesAnExistingTargetFromAnotherFileSystem)
 {
-    const fs::path other = "/dev/shm";
-    if (!fs::is_directory(other))
+    const testsupport::OtherFileSystemDir other;
+    if (other.path().empty())
         GTEST_SKIP() << "no second file system for the temporary folder";
-    const fs::path foreign_temp = other / tcv::make_uuid_string();
+    const fs::path foreign_temp = other.path() / "tmp";
     tcv::temp_folder_override = foreign_temp;
 
     const fs::path target = out / "export.tactivaProfile";

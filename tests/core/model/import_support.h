@@ -1,5 +1,5 @@
 #pragma once
-// Shared by the profile reading tests: a sink that keeps log records, hand-made profile folders of
+// Shared by the profile reading tests: the log records, hand-made profile folders of
 // formats 1.0, 2.0 and 3.0 holding the same profile, and a summary of a read profile that does not
 // depend on UUIDs or folders, so profiles of different formats compare equal.
 
@@ -16,10 +16,9 @@
 
 #include "core/model/dom/folder_link.h"
 #include "core/model/dom/umbrella.h"
-#include "core/base/logging/sinks.h"
 #include "core/base/util/base32.h"
 #include "core/base/util/uuid.h"
-#include "core/base/logging_helpers.h"
+#include "support/log_capture.h"
 #include "tests/support/test_support.h"
 
 namespace importtest {
@@ -30,11 +29,11 @@ using nlohmann::json;
 // Records logged since the last take(), as parsed JSON lines ("level", "module", "func", "message").
 class Records {
 public:
-    Records() { sink()->take(); }
+    Records() { testsupport::take_logged_records(); }
 
     const std::vector<json> &take()
     {
-        for (auto &record : sink()->take_json())
+        for (auto &record : testsupport::take_logged_json(spdlog::level::info))
             m_records.push_back(std::move(record));
         return m_records;
     }
@@ -56,17 +55,6 @@ public:
     }
 
 private:
-    static const std::shared_ptr<logtest::capture_sink> &sink()
-    {
-        static const auto instance = [] {
-            auto s = std::make_shared<logtest::capture_sink>();
-            s->set_level(spdlog::level::info);
-            logging::details::register_json_sink(s, std::chrono::microseconds(0));
-            return s;
-        }();
-        return instance;
-    }
-
     std::vector<json> m_records;
 };
 

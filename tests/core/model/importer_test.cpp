@@ -42,13 +42,6 @@ constexpr tcv::Controller::Value keypad = tcv::Controller::Keypad;
 using testsupport::failure_of;
 using testsupport::wait_until;
 
-// Lets queued removals and pool jobs run out.
-void settle()
-{
-    QThreadPool::globalInstance()->waitForDone();
-    wait_until([] { return false; }, 50ms);
-}
-
 // Every file and folder below root with the content of each file: a picture of what is on disk.
 std::map<std::string, std::string> snapshot(const fs::path &root)
 {
@@ -193,7 +186,7 @@ protected:
     void TearDown() override
     {
         importer.reset();
-        settle();
+        testsupport::drain_events();
         tcv::temp_folder_override = previous_temp;
     }
 
@@ -222,7 +215,7 @@ protected:
             return {{}, error};
         auto result = integrated.result();
         integrated = {};
-        settle();
+        testsupport::drain_events();
         return {result, {}};
     }
 
@@ -548,7 +541,7 @@ TEST_F(ImporterTest, HostileAndBrokenBundlesAreRefusedWithoutTrace)
     };
 
     fs::create_directories(dir / "victim");
-    settle();
+    testsupport::drain_events();
     const auto before = snapshot(dir.path());
     const auto live_before = live_profile_names();
     storetest::Logs logs;
@@ -564,7 +557,7 @@ TEST_F(ImporterTest, HostileAndBrokenBundlesAreRefusedWithoutTrace)
         EXPECT_EQ(import_async(bundle, "31VKM4401", false).error, c.error);
         EXPECT_TRUE(importer->import_profiles(bundle, "LIVE", "31VKM4401", false).empty());
         EXPECT_TRUE(logs.has(0, "packaging", c.error));
-        settle();
+        testsupport::drain_events();
 
         EXPECT_EQ(snapshot(dir.path()), with_bundle);
         EXPECT_EQ(live_profile_names(), live_before);
@@ -658,7 +651,7 @@ TEST_F(ImporterTest, ShutdownStopsARunningImport)
         filler.push_back({folder + std::to_string(i) + ".bin", std::string(64, 'x')});
     python_zip(bundle, filler, true);
 
-    settle();
+    testsupport::drain_events();
     const auto live_before = snapshot(dir / "live");
     auto prepared = importer->task_group().spawn(&Importer::prepare_profile_async, importer.get(), bundle,
                                                  std::string("LIVE"), std::string("31VKM4401"));
@@ -683,7 +676,7 @@ TEST_F(ImporterTest, ShutdownStopsARunningImport)
     EXPECT_TRUE(refused.isCanceled());
 
     prepared = {};
-    settle();
+    testsupport::drain_events();
     EXPECT_EQ(snapshot(dir / "live"), live_before);
     EXPECT_TRUE(temp_folder_is_empty());
     EXPECT_TRUE(finished_devices.empty());

@@ -40,7 +40,6 @@ using tcv::packaging::Exporter;
 using tcv::packaging::Importer;
 using testsupport::read_file;
 using testsupport::write_file;
-using namespace std::chrono_literals;
 
 constexpr tcv::Controller::Value keypad = tcv::Controller::Keypad;
 constexpr tcv::Controller::Value encoder = tcv::Controller::Encoder;
@@ -105,13 +104,6 @@ std::string unzip_member(const fs::path &archive, const std::string &member)
 
 using testsupport::failure_of;
 using testsupport::wait_until;
-
-// Lets queued removals and pool jobs run out.
-void settle()
-{
-    QThreadPool::globalInstance()->waitForDone();
-    wait_until([] { return false; }, 50ms);
-}
 
 tcv::profiles::Storage::origin_resolver_t no_origins()
 {
@@ -275,7 +267,7 @@ protected:
     void TearDown() override
     {
         importers.clear();
-        settle();
+        testsupport::drain_events();
     }
 
     fs::path picture_file(const std::string &name, const std::string &content)
@@ -463,7 +455,7 @@ TEST_F(PackagingRoundTrip, SynchronousImportGivesAnEqualProfileWithNewIdentities
     ASSERT_EQ(result.size(), 1u);
     EXPECT_NE(result.front(), umbrella);
     expect_equal_copy(target, result.front());
-    settle();
+    testsupport::drain_events();
     EXPECT_TRUE(fs::is_empty(dir / "tmp"));
 }
 
@@ -487,7 +479,7 @@ TEST_F(PackagingRoundTrip, AsynchronousImportGivesAnEqualProfileWithNewIdentitie
 
     ASSERT_EQ(result.size(), 1u);
     expect_equal_copy(target, result.front());
-    settle();
+    testsupport::drain_events();
     EXPECT_TRUE(fs::is_empty(dir / "tmp"));
 }
 

@@ -1,15 +1,19 @@
 #include "core/model/plugins/checksums.h"
-#include "core/base/logging/sinks.h"
-#include "core/base/logging_helpers.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <random>
 #include <string>
@@ -24,29 +28,17 @@ namespace {
 // The messages logged under the checksum module since the last call.
 class ChecksumLog {
 public:
-    ChecksumLog() { sink()->take(); }
+    ChecksumLog() { testsupport::take_logged_records(); }
 
     std::vector<std::string> take() const
     {
         std::vector<std::string> messages;
-        for (const auto &line : sink()->take_json())
+        for (const auto &line : testsupport::take_logged_json(spdlog::level::info))
             if (line.value("module", "") == "tcv_plugins") {
                 EXPECT_EQ(line.value("level", ""), "error");
                 messages.push_back(line.value("message", ""));
             }
         return messages;
-    }
-
-private:
-    static const std::shared_ptr<logtest::capture_sink> &sink()
-    {
-        static const auto capture = [] {
-            auto s = std::make_shared<logtest::capture_sink>();
-            s->set_level(spdlog::level::info);
-            logging::details::register_json_sink(s, std::chrono::microseconds(0));
-            return s;
-        }();
-        return capture;
     }
 };
 
@@ -202,18 +194,43 @@ TEST(PluginChecksums, UnreadableEntriesFailWithoutBlocking)
     EXPECT_TRUE(messages[2].ends_with(" - " + (dir / "loop-a").string())) << messages[2];
 }
 
+// Runs the check as a user whom permissions bind: root reads every file, so under root the check
+// runs in a child that has given its privileges up. 0 when the check held.
+int exit_code_unprivileged(const std::function<bool()> &check)
+{
+    if (::geteuid() != 0)
+        return check() ? 0 : 1;
+    const passwd *nobody = ::getpwnam("nobody");
+    if (!nobody)
+        return 2;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody->pw_gid, nobody->pw_gid, nobody->pw_gid) != 0
+            || ::setresuid(nobody->pw_uid, nobody->pw_uid, nobody->pw_uid) != 0)
+            ::_exit(3);
+        ::_exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return 4;
+    return WEXITSTATUS(status);
+}
+
 TEST(PluginChecksums, FileWithoutReadPermissionFails)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
     TempDir dir;
+    fs::permissions(dir.path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
     const fs::path file = dir / "plugin.js";
     write_file(file, "abc");
     fs::permissions(file, fs::perms::none);
     ChecksumLog log;
-    EXPECT_FALSE(tcv::plugins::verify_checksum(entry(file, "ZDezrDhGUTP/tjt1JzqNtUjFWEZdedsD/TWcbNW9nYU=")));
-    EXPECT_EQ(log.take(), std::vector<std::string>{"checksum error: cannot open file: Permission denied - " +
-                                                   file.string()});
+    EXPECT_EQ(exit_code_unprivileged([&] {
+                  return !tcv::plugins::verify_checksum(entry(file, "ZDezrDhGUTP/tjt1JzqNtUjFWEZdedsD/TWcbNW9nYU="))
+                         && log.take() == std::vector<std::string>{"checksum error: cannot open file: Permission denied - "
+                                                                   + file.string()};
+              }),
+              0)
+        << "1: the check passed or logged otherwise, above 1: no unprivileged run";
     fs::permissions(file, fs::perms::owner_all);
 }
 

@@ -7,7 +7,7 @@
 
 #include "core/model/dom/plugin_import.h"
 #include "core/model/dom/plugin_localization.h"
-#include "plugins/crypto/log_records.h"
+#include "support/log_capture.h"
 #include "plugins/crypto/plugin_package_keys.h"
 #include "support/test_support.h"
 
@@ -57,10 +57,10 @@ TEST_F(PluginImport, ReadsAPlainFolderWithItsFiles)
     write("docs/increment.md", "# Increment\r\nAdds \xC3\xBC one.\n");
     write("locales/de.json", R"({"Name": "Zähler", "com.example.counter.increment": {"Name": "Erhöhen"}})");
 
-    LogRecords log;
+    testsupport::LogScope log;
     const auto plugin = import_plugin(folder(), false);
     ASSERT_TRUE(plugin);
-    EXPECT_EQ(log.count("DOM"), 0u) << log.joined();
+    EXPECT_EQ(log.count("DOM"), 0u) << log.text();
 
     const std::string f = folder().string();
     EXPECT_EQ(plugin->UUID, "com.example.counter");
@@ -122,12 +122,11 @@ TEST_F(PluginImport, AnUnreadableManifestGivesNothingAndOneError)
         fs::create_directories(folder());
         if (c.manifest)
             write("manifest.json", c.manifest);
-        LogRecords log;
+        testsupport::LogScope log;
         EXPECT_FALSE(import_plugin(folder(), true));
-        const std::string text = log.joined();
+        const std::string text = log.text();
         EXPECT_EQ(log.count(c.record), 1u) << text;
-        EXPECT_EQ(log.count("ERROR"), 1u) << text;
-        EXPECT_EQ(log.count("[error]"), 1u) << text;
+        EXPECT_EQ(log.count_at(spdlog::level::err), 1u) << text;
         EXPECT_NE(text.find("DOM"), std::string::npos) << text;
     }
 }
@@ -159,12 +158,12 @@ TEST_F(PluginImport, SecretsFileProblemsLeaveAnEmptyHolderAndTheImportGoesOn)
         fs::remove(folder() / "secrets.json");
         if (c.secrets)
             write("secrets.json", c.secrets);
-        LogRecords log;
+        testsupport::LogScope log;
         const auto plugin = import_plugin(folder(), true);
         ASSERT_TRUE(plugin);
         ASSERT_TRUE(plugin->secrets);
         EXPECT_TRUE(plugin->secrets->value().is_null());
-        const std::string text = log.joined();
+        const std::string text = log.text();
         EXPECT_EQ(log.count("Failed to load secrets at " + (folder() / "secrets.json").string()), c.logged ? 1u : 0u)
             << text;
     }
@@ -177,10 +176,10 @@ TEST_F(PluginImport, MissingSchemaAndDescriptionGiveAWarningAndEmptyValues)
         {"UUID": "a.two", "SettingsSchema": "bad.json"}]})"));
     write("bad.json", "{oops}");
 
-    LogRecords log;
+    testsupport::LogScope log;
     const auto plugin = import_plugin(folder(), true);
     ASSERT_TRUE(plugin);
-    const std::string text = log.joined();
+    const std::string text = log.text();
     EXPECT_EQ(plugin->Actions[0].settings_schema, json::object());
     EXPECT_EQ(plugin->Actions[1].settings_schema, json::object());
     EXPECT_EQ(plugin->Actions[0].description_text, "");
@@ -215,7 +214,7 @@ TEST_F(PluginImport, UserInstalledPluginReferencesOutsideItsFolderCountAsAbsent)
         {"UUID": "a.two", "SettingsSchema": "/proc/self/environ", "Description": "./inside.md"}
       ]})"));
 
-    LogRecords log;
+    testsupport::LogScope log;
     const auto plugin = import_plugin(folder(), true);
     ASSERT_TRUE(plugin);
     const std::string f = folder().string();
@@ -238,7 +237,7 @@ TEST_F(PluginImport, UserInstalledPluginReferencesOutsideItsFolderCountAsAbsent)
     EXPECT_EQ(plugin->Actions[1].settings_schema, json::object());
     EXPECT_EQ(plugin->Actions[1].description_text, "inside");
 
-    const std::string text = log.joined();
+    const std::string text = log.text();
     EXPECT_EQ(text.find("secret\""), std::string::npos) << text;
     EXPECT_EQ(text.find("private notes"), std::string::npos) << text;
     EXPECT_EQ(log.count("failed to load schema"), 2u) << text;
@@ -300,9 +299,9 @@ TEST_F(ProtectedPluginImport, DecryptsTheManifestAndReadsItsMarketplaceMembers)
     write("manifest.json", keys.package(marketplace_manifest().dump()));
     write("secrets.json", R"({"from": "file"})");
 
-    LogRecords log;
+    testsupport::LogScope log;
     const auto plugin = import_plugin(folder(), true);
-    ASSERT_TRUE(plugin) << log.joined();
+    ASSERT_TRUE(plugin) << log.text();
     const std::string f = folder().string();
     EXPECT_EQ(plugin->Name, "Counter");
     EXPECT_EQ(plugin->Icon, f + "/icon");
@@ -357,9 +356,9 @@ TEST_F(ProtectedPluginImport, RefusesWhatItCannotTrustWithNothingHalfLoaded)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         write("manifest.json", c.bytes);
-        LogRecords log;
+        testsupport::LogScope log;
         EXPECT_FALSE(import_plugin(folder(), true));
-        const std::string text = log.joined();
+        const std::string text = log.text();
         EXPECT_EQ(log.count(c.record), 1u) << text;
         EXPECT_EQ(text.find("k3y"), std::string::npos) << text;
     }

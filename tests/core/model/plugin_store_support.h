@@ -9,8 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
-#include "core/base/logging/sinks.h"
-#include "core/base/logging_helpers.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 
 namespace pluginstore {
@@ -56,13 +55,12 @@ public:
         std::string message;
     };
 
-    PluginLog() { sink()->take(); }
+    PluginLog() { testsupport::take_logged_records(); }
 
     std::vector<Record> take() const
     {
         std::vector<Record> records;
-        for (const auto &entry : sink()->take()) {
-            const json line = json::parse(entry.line);
+        for (const json &line : testsupport::take_logged_json(spdlog::level::info)) {
             if (line.value("module", "") == "Plugins")
                 records.push_back({line["level"], line["message"]});
         }
@@ -77,19 +75,6 @@ public:
             if (record.level == level)
                 messages.push_back(record.message);
         return messages;
-    }
-
-private:
-    // spdlog's registry is process-wide, so the sink is registered once for the whole program.
-    static const std::shared_ptr<logtest::capture_sink> &sink()
-    {
-        static const auto capture = [] {
-            auto s = std::make_shared<logtest::capture_sink>();
-            s->set_level(spdlog::level::info);
-            logging::details::register_json_sink(s, std::chrono::microseconds(0));
-            return s;
-        }();
-        return capture;
     }
 };
 

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/model/dom/plugin_import.h"
-#include "plugins/crypto/log_records.h"
+#include "support/log_capture.h"
 #include "plugins/crypto/plugin_package_keys.h"
 #include "plugins/crypto/package_format.h"
 
@@ -110,9 +110,9 @@ TEST_F(ProtectedManifest, FailuresGiveNothingAndOneWarning)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        LogRecords log;
+        testsupport::LogScope log;
         EXPECT_FALSE(peek(c.bytes));
-        const std::string text = log.joined();
+        const std::string text = log.text();
         EXPECT_EQ(log.count("Failed to peek plugin manifest: "), 1u) << text;
         EXPECT_EQ(log.count(std::string("Failed to peek plugin manifest: ") + c.reason), 1u) << text;
         EXPECT_EQ(log.count("Setup error: "), c.setup_error ? 1u : 0u) << text;

@@ -6,11 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "resources_support.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 using tcv::resources::FileDeleter;
 
 TEST(ResourcesDeleter, BatchRemovesPathsAndLinksWithoutFollowingThem)
@@ -33,38 +31,52 @@ TEST(ResourcesDeleter, BatchRemovesPathsAndLinksWithoutFollowingThem)
     deleter.schedule(store / "with_link");
     deleter.schedule(store / "folder_link");
 
-    ASSERT_TRUE(restest::wait_until([&] {
+    ASSERT_TRUE(testsupport::wait_until([&] {
         return !fs::exists(store / "big") && !fs::exists(store / "single.txt")
             && !fs::exists(store / "with_link") && !fs::is_symlink(store / "folder_link");
     }));
     EXPECT_EQ(testsupport::read_file(outside / "keep.txt"), "keep");
 }
 
-TEST(ResourcesDeleter, EveryScheduleRestartsTheQuietPeriod)
-{
-    // A run whose event loop was held up past the restarted period proves nothing; try again.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        testsupport::TempDir tmp;
-        testsupport::write_file(tmp / "first", "x");
-        testsupport::write_file(tmp / "second", "x");
+// A quiet period the test ends itself.
+class ManualQuietPeriod : public tcv::resources::QuietPeriod {
+public:
+    int restarts = 0;
+    bool active = false;
 
-        FileDeleter deleter;
-        deleter.schedule(tmp / "first");
-        std::this_thread::sleep_for(45ms); // no events: the timer cannot fire meanwhile
-        deleter.schedule(tmp / "second");
-        const auto restarted = std::chrono::steady_clock::now();
-        restest::wait_until([&] { return std::chrono::steady_clock::now() - restarted > 15ms; });
-        const bool in_time = std::chrono::steady_clock::now() - restarted < 45ms;
-        QThreadPool::globalInstance()->waitForDone();
-        if (!in_time)
-            continue;
-        // Without the restart the first path would have gone 5 ms into the loop above.
-        EXPECT_TRUE(fs::exists(tmp / "first"));
-        EXPECT_TRUE(restest::wait_until(
-            [&] { return !fs::exists(tmp / "first") && !fs::exists(tmp / "second"); }));
-        return;
+    void restart() override
+    {
+        ++restarts;
+        active = true;
     }
-    GTEST_SKIP() << "the event loop was never on time";
+    void stop() override { active = false; }
+    bool isActive() const override { return active; }
+    void end()
+    {
+        active = false;
+        emit ended();
+    }
+};
+
+TEST(ResourcesDeleter, EveryScheduleRestartsTheQuietPeriodAndNothingGoesBeforeItEnds)
+{
+    testsupport::TempDir tmp;
+    testsupport::write_file(tmp / "first", "x");
+    testsupport::write_file(tmp / "second", "x");
+    auto *quiet = new ManualQuietPeriod;
+    FileDeleter deleter(nullptr, quiet);
+
+    deleter.schedule(tmp / "first");
+    deleter.schedule(tmp / "second");
+    EXPECT_EQ(quiet->restarts, 2);
+    testsupport::drain_events();
+    EXPECT_TRUE(fs::exists(tmp / "first"));
+    EXPECT_TRUE(fs::exists(tmp / "second"));
+
+    quiet->end();
+    testsupport::drain_events();
+    EXPECT_FALSE(fs::exists(tmp / "first"));
+    EXPECT_FALSE(fs::exists(tmp / "second"));
 }
 
 TEST(ResourcesDeleter, DestroyedOrCancelledDeleterDropsPendingPaths)
@@ -76,16 +88,18 @@ TEST(ResourcesDeleter, DestroyedOrCancelledDeleterDropsPendingPaths)
 
     auto doomed = std::make_unique<FileDeleter>();
     doomed->schedule(tmp / "destroyed");
-    std::this_thread::sleep_for(20ms);
     doomed.reset();
 
-    FileDeleter deleter;
+    auto *quiet = new ManualQuietPeriod;
+    FileDeleter deleter(nullptr, quiet);
     deleter.schedule(tmp / "cancelled");
     deleter.cancel();
+    EXPECT_FALSE(quiet->isActive());
     deleter.schedule(tmp / "after_cancel"); // a new stop source: not affected by the cancel
+    quiet->end();
 
-    ASSERT_TRUE(restest::wait_until([&] { return !fs::exists(tmp / "after_cancel"); }));
-    restest::settle();
+    ASSERT_TRUE(testsupport::wait_until([&] { return !fs::exists(tmp / "after_cancel"); }));
+    testsupport::drain_events();
     EXPECT_TRUE(fs::exists(tmp / "destroyed"));
     EXPECT_TRUE(fs::exists(tmp / "cancelled"));
 }
@@ -107,5 +121,5 @@ TEST(ResourcesDeleter, ScheduleFromAnotherThreadRunsOnTheOwnersLoop)
     FileDeleter deleter;
     std::thread worker([&] { deleter.schedule(tmp / "a"); });
     worker.join();
-    EXPECT_TRUE(restest::wait_until([&] { return !fs::exists(tmp / "a"); }));
+    EXPECT_TRUE(testsupport::wait_until([&] { return !fs::exists(tmp / "a"); }));
 }

@@ -10,9 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/base/logging/sinks.h"
-#include "core/base/logging_helpers.h"
-#include "resources_support.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -35,22 +33,11 @@ void write_manifest(const fs::path &root, const json &resources)
     testsupport::write_file(root / "manifest.json", json{{"resources", resources}}.dump(2));
 }
 
-// The records of module "resources" at debug level and above.
-const std::shared_ptr<logtest::capture_sink> &log_sink()
-{
-    static const auto sink = [] {
-        auto s = std::make_shared<logtest::capture_sink>();
-        s->set_level(spdlog::level::debug);
-        logging::details::register_json_sink(s, std::chrono::microseconds(0));
-        return s;
-    }();
-    return sink;
-}
-
+// The messages of module "resources" at debug level and above.
 std::vector<std::string> store_messages()
 {
     std::vector<std::string> out;
-    for (const json &record : log_sink()->take_json()) {
+    for (const json &record : testsupport::take_logged_json(spdlog::level::debug)) {
         if (record.value("module", "") == "resources")
             out.push_back(record.value("message", ""));
     }
@@ -62,7 +49,17 @@ struct ResourcesStore : ::testing::Test {
     fs::path root = tmp / "Resources";
     std::unique_ptr<Resources> store = std::make_unique<Resources>();
 
-    void SetUp() override { log_sink()->take(); }
+    void SetUp() override { testsupport::take_logged_records(); }
+
+    // An empty id folder, which load() schedules for deletion in one batch with every other
+    // deletion of that load: once it is gone and the pool is idle, all of them have run.
+    const fs::path marker = root / "2c1e0b0a-0000-4000-8000-0000000000ff";
+    void add_marker() { fs::create_directories(marker); }
+    void wait_for_deletions()
+    {
+        ASSERT_TRUE(testsupport::wait_until([&] { return !fs::exists(marker); }));
+        testsupport::drain_events();
+    }
 
     bool load()
     {
@@ -92,8 +89,8 @@ TEST_F(ResourcesStore, LoadWithoutManifestTakesUpIdFoldersAndDeletesEmptyOnes)
     EXPECT_EQ(entries(), (json{{id_a, {{"file", id_a + "/click.wav"}}}}));
     EXPECT_EQ(store->find(uid(id_a)), root / id_a / "click.wav");
 
-    ASSERT_TRUE(restest::wait_until([&] { return !fs::exists(root / id_b) && !fs::exists(root / id_c); }));
-    restest::settle();
+    ASSERT_TRUE(testsupport::wait_until([&] { return !fs::exists(root / id_b) && !fs::exists(root / id_c); }));
+    testsupport::drain_events();
     EXPECT_TRUE(fs::exists(root / id_d / "sub"));
     EXPECT_TRUE(fs::exists(root / "notes"));
     EXPECT_TRUE(fs::exists(root / "readme.txt"));
@@ -140,7 +137,7 @@ TEST_F(ResourcesStore, LoadDropsInternalEntriesWhoseFileIsGone)
                                {id_d, {{"file", ""}}}}));
     EXPECT_EQ(store->find(uid(id_d)), root / ""); // an empty path is the store's folder
     EXPECT_TRUE(store->find(uid(id_b)).empty());
-    ASSERT_TRUE(restest::wait_until([&] { return !fs::exists(root / id_b); }));
+    ASSERT_TRUE(testsupport::wait_until([&] { return !fs::exists(root / id_b); }));
     EXPECT_TRUE(fs::exists(root / id_a / "kept.wav"));
 }
 
@@ -150,10 +147,11 @@ TEST_F(ResourcesStore, DroppedEntrysFolderWithAnotherFileIsTakenUpAndKept)
 {
     testsupport::write_file(root / id_b / "other.txt", "keep");
     write_manifest(root, {{id_b, {{"file", id_b + "/gone.wav"}}}});
+    add_marker();
 
     ASSERT_TRUE(load());
     EXPECT_EQ(entries(), (json{{id_b, {{"file", id_b + "/other.txt"}}}}));
-    restest::settle();
+    wait_for_deletions();
     EXPECT_EQ(testsupport::read_file(root / id_b / "other.txt"), "keep");
 }
 
@@ -231,7 +229,7 @@ TEST_F(ResourcesStore, FailedSaveUndoesAddAndLink)
     EXPECT_FALSE(store->add_file(uid(id_a), source("a.wav")));
     EXPECT_TRUE(store->find(uid(id_a)).empty());
     EXPECT_TRUE(store->link(tmp / "sources" / "a.wav").is_nil());
-    ASSERT_TRUE(restest::wait_until([&] { return !fs::exists(root / id_a); }));
+    ASSERT_TRUE(testsupport::wait_until([&] { return !fs::exists(root / id_a); }));
 
     fs::remove_all(root / "manifest.json.bak");
     EXPECT_TRUE(store->add_file(uid(id_a), tmp / "sources" / "a.wav"));
@@ -260,12 +258,12 @@ TEST_F(ResourcesStore, PruneDropsUnusedEntriesAndDeletesOnlyInternalFiles)
     ASSERT_TRUE(store->add_file(uid(id_b), source("b.wav")));
     const fs::path external = source("external.wav");
     const uuids::uuid linked = store->link(external);
-    log_sink()->take();
+    testsupport::take_logged_records();
 
     store->prune_unused({uid(id_a)});
     EXPECT_EQ(entries(), (json{{id_a, {{"file", id_a + "/a.wav"}}}}));
     EXPECT_TRUE(store->find(linked).empty());
-    ASSERT_TRUE(restest::wait_until([&] { return !fs::exists(root / id_b); }));
+    ASSERT_TRUE(testsupport::wait_until([&] { return !fs::exists(root / id_b); }));
     EXPECT_TRUE(fs::exists(external));
     EXPECT_TRUE(fs::exists(root / id_a / "a.wav"));
     const auto messages = store_messages();
@@ -308,11 +306,12 @@ TEST_F(ResourcesStore, DeletionsStayInsideTheStoresIdFolders)
                           {id_c, {{"file", id_c + "/shared.wav"}}},
                           {"2c1e0b0a-0000-4000-8000-000000000002", {{"file", id_d + "/gone.txt"}}},
                           {"2c1e0b0a-0000-4000-8000-000000000003", {{"file", "gone.txt"}}}});
+    add_marker();
 
     ASSERT_TRUE(load());
     EXPECT_EQ(entries(), (json{{id_c, {{"file", id_c + "/shared.wav"}}},
                                {id_d, {{"file", id_d + "/kept.txt"}}}}));
-    restest::settle();
+    wait_for_deletions();
     EXPECT_EQ(testsupport::read_file(tmp / "victim" / "precious.txt"), "keep");
     EXPECT_EQ(testsupport::read_file(root / "notes" / "n.txt"), "keep");
     EXPECT_EQ(testsupport::read_file(root / id_c / "shared.wav"), "keep");
@@ -342,9 +341,10 @@ TEST_F(ResourcesStore, ForeignStoreRefusesEntriesThatLeaveItsFolder)
     for (const std::string &refused : {id_b, id_c, id_d, std::string("2c1e0b0a-0000-4000-8000-000000000001")})
         EXPECT_TRUE(foreign.find(uid(refused)).empty()) << refused;
 
+    add_marker();
     ASSERT_TRUE(load()); // the user's own store keeps its external entries
     EXPECT_EQ(store->find(uid(id_b)), secret);
-    restest::settle();
+    wait_for_deletions();
     EXPECT_EQ(testsupport::read_file(secret), "secret");
 }
 

@@ -491,11 +491,10 @@ TEST(FolderSwapJournal, CopyBrokenOffAcrossFileSystemsLeavesThePreviousFolder)
     // Between file systems the new content is copied; a copy that breaks off (here at a pipe,
     // which cannot be copied) must not stay behind as the live folder.
     testsupport::TempDir dir;
-    struct stat shm_stat {}, dir_stat {};
-    if (::stat("/dev/shm", &shm_stat) != 0 || ::stat(dir.path().c_str(), &dir_stat) != 0 ||
-        shm_stat.st_dev == dir_stat.st_dev)
-        GTEST_SKIP() << "needs /dev/shm on another file system than the temporary folder";
-    const fs::path incoming = fs::path("/dev/shm") / tcv::make_uuid_string();
+    const testsupport::OtherFileSystemDir other;
+    if (other.path().empty())
+        GTEST_SKIP() << "no second file system for the temporary folder";
+    const fs::path incoming = other.path() / "incoming";
     write_file(incoming / "a", "new");
     write_file(incoming / "b", "new");
     ASSERT_EQ(::mkfifo((incoming / "pipe").c_str(), 0600), 0);

@@ -3,7 +3,6 @@
 
 #include "support/test_support.h"
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QException>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
@@ -12,6 +11,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -22,12 +24,6 @@ namespace {
 using namespace std::chrono_literals;
 
 using testsupport::wait_until;
-
-// Lets events run for a while, for checks that something does not happen.
-void pump_for(std::chrono::milliseconds span)
-{
-    wait_until([] { return false; }, span);
-}
 
 class JobError : public QException {
 public:
@@ -69,11 +65,16 @@ std::string outcome(QFuture<T> future)
     return future.isCanceled() ? "cancelled" : "none";
 }
 
+// Holds a pool job until the test opens its gate.
 void wait_gate(const std::atomic<bool> &gate)
 {
-    const QDeadlineTimer deadline(10s);
-    while (!gate && !deadline.hasExpired())
-        QThread::msleep(1);
+    gate.wait(false);
+}
+
+void open_gate(std::atomic<bool> &gate)
+{
+    gate = true;
+    gate.notify_all();
 }
 
 struct Worker {
@@ -133,13 +134,12 @@ struct Worker {
     {
         ++started;
         QFuture<void> job = QtConcurrent::run([token] {
-            const QDeadlineTimer deadline(60s);
-            while (!token.stop_requested()) {
-                if (deadline.hasExpired())
-                    return;
-                QThread::msleep(1);
-            }
-            throw std::runtime_error("stopped");
+            std::mutex mutex;
+            std::condition_variable_any stopped;
+            std::unique_lock lock(mutex);
+            stopped.wait_for(lock, token, 60s, [] { return false; });
+            if (token.stop_requested())
+                throw std::runtime_error("stopped");
         });
         co_await tcv::QFutureAwaiter<void>(job);
         after_await = true;
@@ -212,7 +212,7 @@ TEST_P(FutureAwaiterTest, CoroutineSeesTheJobOutcomeOnTheGroupThread)
             job.cancel();
             manual.finish();
         }
-        gate = true;
+        open_gate(gate);
     };
     if (c.finished_before_await) {
         finish_job();
@@ -256,11 +256,13 @@ TEST(TaskGroup, AwaitResumesOnTheGroupsOwnThread)
     group->moveToThread(&thread);
     Worker worker;
 
+    std::atomic<bool> gate{false};
     QFuture<void> task;
     QMetaObject::invokeMethod(
         group,
-        [&] { task = group->spawn(&Worker::await_job, &worker, QtConcurrent::run([] { QThread::msleep(20); })); },
+        [&] { task = group->spawn(&Worker::await_job, &worker, QtConcurrent::run([&gate] { wait_gate(gate); })); },
         Qt::BlockingQueuedConnection);
+    open_gate(gate);
     task.waitForFinished();
 
     EXPECT_TRUE(worker.after_await);
@@ -306,7 +308,7 @@ TEST(TaskGroup, StopEndsLongRunningTasksAndFinishesAfterTheLastOne)
     EXPECT_TRUE(late.isStarted());
     EXPECT_TRUE(late.isFinished());
     EXPECT_TRUE(late.isCanceled());
-    pump_for(20ms);
+    testsupport::drain_events();
     EXPECT_EQ(worker.calls, calls);
 }
 
@@ -319,7 +321,7 @@ TEST(TaskGroup, StopOnAnEmptyGroupFinishesAtOnce)
     QFuture<void> stopped = group.stop();
     EXPECT_TRUE(stopped.isFinished());
     EXPECT_FALSE(stopped.isCanceled());
-    pump_for(20ms);
+    testsupport::drain_events();
     EXPECT_EQ(finished_signals, 1);
 }
 
@@ -351,9 +353,9 @@ TEST(TaskGroup, DestroyingTheGroupCancelsTasksAndDropsTheJobsEnd)
     EXPECT_TRUE(task.isCanceled());
     EXPECT_FALSE(job.isFinished()) << "the pool job keeps running";
 
-    gate = true;
+    open_gate(gate);
     ASSERT_TRUE(wait_until([&] { return job.isFinished(); }));
-    pump_for(50ms);
+    testsupport::drain_events();
     EXPECT_EQ(worker.resumed_on, nullptr) << "the job's end resumes nothing";
 }
 
@@ -366,7 +368,7 @@ TEST(TaskGroup, CancellingASpawnFutureLetsTheTaskRunButDropsItsResult)
     ASSERT_TRUE(wait_until([&] { return worker.started == 1; }));
 
     task.cancel();
-    gate = true;
+    open_gate(gate);
     ASSERT_TRUE(wait_until([&] { return worker.after_await.load(); }));
     EXPECT_TRUE(task.isCanceled());
 

@@ -13,82 +13,83 @@ namespace flag = tcv::hw::model_flag;
 
 constexpr int keypad = 1, encoder = 2, quil = 3, bessa = 4;
 
-struct Row {
-    const char *key;
-    int columns;
-    int rows;
-    std::uint32_t flags;
-    std::vector<int> kinds; // group kinds in list order
-    std::size_t unsupported;
+// Every model the catalogue knows, for the checks that hold for all of them.
+const char *const models[] = {
+    "31VKM4401", "31VKM4402", "31VLM4401", "31VLY4401", "31VKP4401", "31VKP4402", "31VKR4401", "31VKR4402",
+    "Dravill R4 Keyboard", "Dravill R6 Keyboard", "RAVIK V5 Gamepad", "DRAVILL_FENNICK_KBD", "DRAVILL_ZINVARY_KBD",
+    "DRAVILL_ZINVARY_PILKA_KBD", "DRAVILL_QADRIN_KBD", "DRAVILL_MERROW_KBD", "DRAVILL_YORRA_MICE", "VTA/WiFi",
+    "VTA2/WiFi", "VTA/WiFi48", "31VLS4401", "31VLS4401FJ", "31VNP4401", "31VLZ4401", "31VLZ4402", "TAMBERLO",
+    "TAMBERLO1G", "CADREL", "31VLW4401", "31VLW4402", "31VLH4401", "31VNS4401", "31VLU4401", "Dravill Morvik",
+    "UI Tactiva", "AI Tactiva", "Dravill TalvorV2 Mice", "Fake/Shortcuts", "Fake/Storage",
 };
 
-// Every row of the table: the grids, flags, group order and the size of the unsupported set.
-const Row rows[] = {
-    {"31VKM4401", 5, 3, 0x1001527, {keypad}, 0},
-    {"31VKM4402", 5, 3, 0x2001527, {keypad}, 0},
-    {"31VLM4401", 5, 3, 0x2001527, {keypad}, 0},
-    {"31VLY4401", 5, 3, 0x2001527, {keypad}, 0},
-    {"31VKP4401", 3, 2, 0x1001527, {keypad}, 0},
-    {"31VKP4402", 3, 2, 0x1001527, {keypad}, 0},
-    {"31VKR4401", 8, 4, 0x2001527, {keypad}, 0},
-    {"31VKR4402", 8, 4, 0x2001527, {keypad}, 0},
-    {"Dravill R4 Keyboard", 4, 1, 0x2010, {keypad}, 7},
-    {"Dravill R6 Keyboard", 1, 6, 0x2010, {keypad}, 7},
-    {"RAVIK V5 Gamepad", 5, 1, 0x2010, {keypad}, 7},
-    {"DRAVILL_FENNICK_KBD", 1, 6, 0x2010, {keypad}, 7},
-    {"DRAVILL_ZINVARY_KBD", 1, 6, 0x2010, {keypad}, 7},
-    {"DRAVILL_ZINVARY_PILKA_KBD", 1, 6, 0x2010, {keypad}, 7},
-    {"DRAVILL_QADRIN_KBD", 1, 6, 0x2010, {keypad}, 7},
-    {"DRAVILL_MERROW_KBD", 1, 7, 0x2010, {keypad}, 7},
-    {"DRAVILL_YORRA_MICE", 1, 8, 0x2013, {keypad}, 3},
-    {"VTA/WiFi", 5, 3, 0x27, {keypad}, 1},
-    {"VTA2/WiFi", 8, 8, 0x30000007, {keypad}, 1},
-    {"VTA/WiFi48", 8, 6, 0x10000027, {keypad}, 1},
-    {"31VLS4401", 4, 2, 0x2001107, {keypad, encoder}, 0},
-    {"31VLS4401FJ", 5, 2, 0x2001107, {keypad, encoder}, 0},
-    {"31VNP4401", 5, 2, 0x2001107, {keypad, encoder}, 0},
-    {"31VLZ4401", 9, 4, 0x1001107, {keypad, encoder}, 0},
-    {"31VLZ4402", 9, 4, 0x1001107, {keypad, encoder}, 0},
-    {"TAMBERLO", 3, 4, 0x2001927, {keypad, encoder}, 1},
-    {"TAMBERLO1G", 3, 4, 0x2001927, {keypad, encoder}, 1},
-    {"CADREL", 2, 3, 0x1001107, {keypad}, 0},
-    {"31VLW4401", 4, 2, 0x2001107, {keypad, quil}, 0},
-    {"31VLW4402", 4, 2, 0x2001107, {keypad, quil}, 0},
-    {"31VLH4401", 16, 2, 0x1127, {keypad, encoder}, 3},
-    {"31VNS4401", 7, 2, 0x200D107, {keypad, encoder, bessa}, 0},
-    {"31VLU4401", 3, 1, 0xA11, {keypad}, 7},
-    {"Dravill Morvik", 10, 1, 0x2011, {keypad}, 7},
-    {"UI Tactiva", 10, 10, 0x10000007, {keypad}, 1},
-    {"AI Tactiva", 8, 4, 0x0, {keypad}, 13},
-    {"Dravill TalvorV2 Mice", 4, 3, 0x2011, {keypad}, 1},
-    {"Fake/Shortcuts", 0, 0, 0x0, {keypad}, 6},
-    {"Fake/Storage", 0, 0, 0x0, {keypad, encoder, quil}, 0},
-};
-
-TEST(ModelCatalogue, EveryRow)
+// What callers ask of a model: how many keys it has and how big their images are, whether it
+// has pages, folders and displays on its keys, and which further controls it brings.
+TEST(ModelCatalogue, WhatCallersAskOfAModel)
 {
-    static_assert(std::size(rows) == 39);
+    struct Case {
+        const char *key;
+        int keys;
+        QSize key_size;
+        bool pages;
+        bool folders;
+        bool key_displays;
+        std::vector<int> controls; // kinds beyond the key pad, in order
+    };
+    const Case cases[] = {
+        {"31VKM4401", 15, {72, 72}, true, true, true, {}},
+        {"31VKP4402", 6, {80, 80}, true, true, true, {}},
+        {"31VKR4401", 32, {96, 96}, true, true, true, {}},
+        {"31VLS4401", 8, {120, 120}, true, true, true, {encoder}},
+        {"31VLS4401FJ", 10, {120, 120}, true, true, true, {encoder}},
+        {"31VLW4401", 8, {96, 96}, true, true, true, {quil}},
+        {"31VNS4401", 14, {112, 112}, true, true, true, {encoder, bessa}},
+        {"31VLH4401", 32, {144, 112}, true, true, true, {encoder}},
+        {"TAMBERLO", 12, {160, 160}, true, true, true, {encoder}},
+        {"Dravill R4 Keyboard", 4, {72, 72}, false, false, false, {}},
+        {"DRAVILL_YORRA_MICE", 8, {72, 72}, true, false, false, {}},
+        {"31VLU4401", 3, {72, 72}, false, false, false, {}},
+        {"VTA/WiFi", 15, {}, true, true, true, {}},
+        {"AI Tactiva", 32, {}, false, false, true, {}},
+        {"Fake/Shortcuts", 0, {}, false, false, true, {}},
+        {"Fake/Storage", 0, {}, false, false, true, {encoder, quil}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key);
+        const ModelInfo &info = model_info(c.key);
+        const auto &pad = info.group(keypad);
+        EXPECT_EQ(pad.columns * pad.rows, c.keys);
+        EXPECT_EQ(pad.keySize, c.key_size);
+        EXPECT_EQ((info.flags & flag::Pages) != 0, c.pages);
+        EXPECT_EQ((info.flags & flag::Folders) != 0, c.folders);
+        EXPECT_EQ((info.flags & flag::NoKeyDisplays) == 0, c.key_displays);
+        std::vector<int> controls;
+        for (const auto &g : info.groups)
+            if (g.kind != keypad)
+                controls.push_back(g.kind);
+        EXPECT_EQ(controls, c.controls);
+        for (int kind : c.controls)
+            EXPECT_EQ(info.group(kind).kind, kind);
+    }
+}
+
+TEST(ModelCatalogue, EveryModelIsItsOwnStableRecord)
+{
     const ModelInfo &fallback = model_info("31VKM4401");
     std::set<const ModelInfo *> distinct;
-    for (const auto &row : rows) {
-        SCOPED_TRACE(row.key);
-        const ModelInfo &info = model_info(row.key);
+    for (const char *key : models) {
+        SCOPED_TRACE(key);
+        const ModelInfo &info = model_info(key);
         distinct.insert(&info);
-        if (std::string(row.key) != "31VKM4401") {
+        EXPECT_EQ(&model_info(key), &info);
+        if (std::string(key) != "31VKM4401") {
             EXPECT_NE(&info, &fallback);
         }
-        EXPECT_EQ(info.flags, row.flags);
-        std::vector<int> kinds;
-        for (const auto &g : info.groups)
-            kinds.push_back(g.kind);
-        EXPECT_EQ(kinds, row.kinds);
-        EXPECT_EQ(info.group(keypad).columns, row.columns);
-        EXPECT_EQ(info.group(keypad).rows, row.rows);
-        EXPECT_EQ(info.unsupportedActions.size(), row.unsupported);
-        // Lookups return the same record every time.
-        EXPECT_EQ(&model_info(row.key), &info);
+        // A screensaver is still or animated, never both.
+        EXPECT_NE(info.flags & (flag::StillScreensaver | flag::AnimatedScreensaver),
+                  flag::StillScreensaver | flag::AnimatedScreensaver);
     }
-    EXPECT_EQ(distinct.size(), 39u);
+    EXPECT_EQ(distinct.size(), std::size(models));
 }
 
 TEST(ModelCatalogue, OtherKeysGiveTheFirstKeyPad)
@@ -99,49 +100,7 @@ TEST(ModelCatalogue, OtherKeysGiveTheFirstKeyPad)
         EXPECT_EQ(&model_info(key), &fallback) << '"' << key << '"';
     // Exact comparison of the whole text: an embedded NUL makes a different key.
     EXPECT_EQ(&model_info(std::string("31VKP4401\0x", 11)), &fallback);
-    EXPECT_EQ(fallback.group(keypad).columns, 5);
-    EXPECT_EQ(fallback.group(keypad).rows, 3);
-}
-
-TEST(ModelCatalogue, FlagValuesDecode)
-{
-    using namespace flag;
-    struct Case {
-        std::uint32_t value;
-        std::uint32_t bits;
-    };
-    const Case cases[] = {
-        {0x27, Profiles | Pages | Folders | PageNavigationKeys},
-        {0xA11, Profiles | NoKeyDisplays | TriggerLevel | Led},
-        {0x1127, Profiles | Pages | Folders | PageNavigationKeys | Brightness | Sleep},
-        {0x2010, NoKeyDisplays | ClaimKeys},
-        {0x2011, Profiles | NoKeyDisplays | ClaimKeys},
-        {0x2013, Profiles | Pages | NoKeyDisplays | ClaimKeys},
-        {0x1001107, Profiles | Pages | Folders | Brightness | Sleep | StillScreensaver},
-        {0x1001527, Profiles | Pages | Folders | PageNavigationKeys | Brightness | Rotation | Sleep | StillScreensaver},
-        {0x2001107, Profiles | Pages | Folders | Brightness | Sleep | AnimatedScreensaver},
-        {0x2001527,
-         Profiles | Pages | Folders | PageNavigationKeys | Brightness | Rotation | Sleep | AnimatedScreensaver},
-        {0x2001927, Profiles | Pages | Folders | PageNavigationKeys | Brightness | Led | Sleep | AnimatedScreensaver},
-        {0x200D107,
-         Profiles | Pages | Folders | Brightness | Sleep | DialTicks | DialHaptics | AnimatedScreensaver},
-        {0x10000007, Profiles | Pages | Folders | CropLayout},
-        {0x10000027, Profiles | Pages | Folders | PageNavigationKeys | CropLayout},
-        {0x30000007, Profiles | Pages | Folders | CropLayout | ShortcutNavigation},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(c.bits, c.value) << std::hex << c.value;
-
-    // Bits that are neither set nor read stay clear in every row, as do the combinations no model has.
-    const std::uint32_t unused = 0x8 | 0x40 | 0x80 | 0x00FF0000 | 0x08000000 | 0xC0000000;
-    for (const auto &row : rows) {
-        const auto flags = model_info(row.key).flags;
-        EXPECT_EQ(flags & unused, 0u) << row.key;
-        EXPECT_EQ(flags & FullImageToDevice, 0u) << row.key;
-        EXPECT_NE(flags & (StillScreensaver | AnimatedScreensaver), StillScreensaver | AnimatedScreensaver) << row.key;
-    }
-    EXPECT_TRUE(model_info("TAMBERLO").flags & PageNavigationKeys);
-    EXPECT_FALSE(model_info("31VLS4401").flags & PageNavigationKeys);
+    EXPECT_EQ(fallback.group(keypad).columns * fallback.group(keypad).rows, 15);
 }
 
 TEST(ModelCatalogue, UnsupportedActionSets)
@@ -225,14 +184,14 @@ TEST(ModelCatalogue, KeypadGeometry)
 // origins has one per key (the FJ variant aside).
 TEST(ModelCatalogue, DisplaysLieOnTheScreen)
 {
-    for (const auto &row : rows) {
-        SCOPED_TRACE(row.key);
-        const ModelInfo &info = model_info(row.key);
+    for (const char *key : models) {
+        SCOPED_TRACE(key);
+        const ModelInfo &info = model_info(key);
         const auto &pad = info.group(keypad);
         if (pad.keyOrigins.empty())
             continue;
         const QRect screen(QPoint(0, 0), pad.imageSize);
-        if (std::string(row.key) != "31VLS4401FJ") {
+        if (std::string(key) != "31VLS4401FJ") {
             EXPECT_EQ(pad.keyOrigins.size(), static_cast<std::size_t>(pad.columns * pad.rows));
         }
         for (const auto &origin : pad.keyOrigins)

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "plugins/crypto/detail/vault_keys.h"
 #include "plugins/crypto/memory_vault.h"
 
@@ -72,7 +72,7 @@ TEST(MemoryVault, EachVaultHasItsOwnKeyAndFreshNonces)
     // What one vault keeps does not open in another.
     b.store("x");
     memory_vault_test_access::sealed(b) = first;
-    LogCapture log;
+    testsupport::LogScope log;
     EXPECT_TRUE(b.restore().empty());
     EXPECT_NE(log.text().find("memory restoring error: "), std::string::npos) << log.text();
 
@@ -84,7 +84,7 @@ TEST(MemoryVault, CipherFailuresAreLoggedAndGiveNothing)
         memory_vault vault;
         vault.store("secret");
         memory_vault_test_access::sealed(vault)[14] ^= 0x01;
-        LogCapture log;
+        testsupport::LogScope log;
         EXPECT_TRUE(vault.restore().empty());
         const auto &text = log.text();
         EXPECT_NE(text.find("memory restoring error: "), std::string::npos) << text;
@@ -94,7 +94,7 @@ TEST(MemoryVault, CipherFailuresAreLoggedAndGiveNothing)
         memory_vault vault;
         vault.store("secret");
         tcv::crypto::detail::erase_vault_key(vault.id()); // the key table lost the vault's key
-        LogCapture log;
+        testsupport::LogScope log;
         vault.store("new secret");
         EXPECT_FALSE(vault.has_data()) << "a failed store keeps nothing, not the old secret";
         const auto &text = log.text();

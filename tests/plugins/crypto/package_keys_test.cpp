@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "support/package_writer.h"
 #include "plugins/crypto/package_keys.h"
 #include "plugins/crypto/package_reader.h"
@@ -111,7 +111,7 @@ TEST(PackageKeys, MissingOrMalformedKeyMaterialFailsTheSetUpCleanly)
         KeyFileVariable variable((dir / "package-keys.json").string());
 
         EXPECT_THROW(load_package_keys(package_keys_path()), std::runtime_error);
-        LogCapture log;
+        testsupport::LogScope log;
         EXPECT_EQ(open_package_reader(std::make_unique<MemoryStream>(bytes.data(), bytes.size())), nullptr);
         const auto &text = log.text();
         EXPECT_NE(text.find("Setup error: "), std::string::npos) << text;

@@ -9,7 +9,7 @@
 
 #include <openssl/evp.h>
 
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "support/package_writer.h"
 #include "plugins/crypto/package_format.h"
 #include "plugins/crypto/package_reader.h"
@@ -175,7 +175,7 @@ TEST_F(PackageReaderTest, RejectsEveryBadHeaderSignatureOrKeyWithASetupError)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const std::string bytes = c.make();
-        LogCapture log;
+        testsupport::LogScope log;
         EXPECT_EQ(c.open(bytes), nullptr);
         const auto &text = log.text();
         EXPECT_NE(text.find("Setup error: "), std::string::npos) << text;
@@ -195,7 +195,7 @@ TEST_F(PackageReaderTest, ContentThatFailsAfterSetupGivesNoPlaintext)
     auto reader = open(bytes);
     ASSERT_TRUE(reader);
 
-    LogCapture log;
+    testsupport::LogScope log;
     EXPECT_TRUE(read_all(*reader).empty());
     byte_array first(100);
     EXPECT_TRUE(reader->read(0, first));
@@ -247,7 +247,7 @@ TEST_F(PackageReaderTest, ReaderOwnsTheStream)
 
     destroyed = false;
     const std::string bad = bytes.substr(0, 50);
-    LogCapture log;
+    testsupport::LogScope log;
     EXPECT_EQ(open_package_reader(std::make_unique<ObservedStream>(bad, 0, &destroyed), decryption(), trusted()),
               nullptr);
     EXPECT_TRUE(destroyed) << "a refused stream is released, not leaked";
