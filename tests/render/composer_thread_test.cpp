@@ -222,10 +222,12 @@ TEST(ComposerThread, DestructionStopsDecodingAndTheThread)
         for (std::size_t key = 0; key < 6; ++key)
             composer->assign(key, action, -1);
         composer->requestProcessing();
-        if (stage == 1)
+        if (stage == 1) {
             ASSERT_TRUE(wait_until([&] { return count_prefixed("CKeysComposer_") > 0; }));
-        if (stage == 2)
+        }
+        if (stage == 2) {
             ASSERT_TRUE(wait_until([&] { return owner.frames.size() >= 2; }));
+        }
         composer.reset(); // returns: jobs cancelled, thread and pool joined
         EXPECT_EQ(count_prefixed("CKeysComposer"), before);
     }
