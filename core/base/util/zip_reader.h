@@ -29,6 +29,8 @@ public:
     using entry_callback = std::function<result<void>(const Entry &)>;
     using entry_filter = std::function<bool(const Entry &)>;
 
+    // A closed reader, for callers that open it themselves and want the open's error.
+    Reader() = default;
     // Opens the archive; a failure is not reported here, the reader just stays closed.
     explicit Reader(const std::filesystem::path &path);
     ~Reader();

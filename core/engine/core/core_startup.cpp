@@ -7,6 +7,7 @@
 #include "core/engine/core/feedback_layouts.h"
 #include "core/engine/core/settings_patch.h"
 #include "core/base/logging/logging.h"
+#include "core/model/packaging/restore.h"
 #include "core/model/plugins/storage.h"
 #include "core/model/profiles/storage.h"
 #include "core/model/resources/resources.h"
@@ -61,6 +62,10 @@ void Core::load_plugins(const std::filesystem::path &folder, bool flag)
 
 void Core::load_profiles(const std::filesystem::path &folder)
 {
+    // A restore that a crash broke off left its journal beside the folder: its previous folders
+    // go back before anything reads them.
+    if (!packaging::recover_interrupted_restore(folder))
+        log_text(0, __PRETTY_FUNCTION__, "An interrupted restore could not be undone: " + folder.string());
     if (!mProfiles->set_profiles_folder(folder))
         log_text(0, __PRETTY_FUNCTION__, "FATAL ERROR: Failed to setup profile storage");
     const auto loaded = mProfiles->load_all();

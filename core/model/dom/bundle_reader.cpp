@@ -21,10 +21,14 @@ constexpr const char module_name[] = "packaging";
 
 } // namespace
 
-bundle_reader::bundle_reader(const fs::path &archive) : m_zip(std::make_unique<orv::zip::Reader>(archive))
+bundle_reader::bundle_reader(const fs::path &archive) : m_zip(std::make_unique<orv::zip::Reader>())
 {
-    if (m_zip->is_open())
-        m_type = detect_type();
+    if (auto opened = m_zip->open(archive); !opened) {
+        logging::log(0, module_name, __PRETTY_FUNCTION__, logging::msg_type::text,
+                     "opening bundle failed: {} ({})", opened.error().message, archive.filename().string());
+        return;
+    }
+    m_type = detect_type();
 }
 
 bundle_reader::~bundle_reader() = default;

@@ -140,7 +140,7 @@ TEST_F(SafeWrite, ReplaceWithBackupNeedsARegularFileSource)
 
 TEST_F(SafeWrite, ReplaceWithBackupAcrossVolumesReplacesInOneStep)
 {
-    OtherVolumeDir other;
+    const testsupport::OtherFileSystemDir other;
     if (other.path().empty())
         GTEST_SKIP() << "no second file system";
     write_file(target, "previous");

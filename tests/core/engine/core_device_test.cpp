@@ -278,6 +278,21 @@ TEST_F(CoreDevice, RemovingADeviceTheStoreCannotDeleteIsReportedAndTheDeviceStay
 // view model is still held elsewhere.
 enum class EntryEnd { removed, forgotten, restored, shut_down };
 
+std::string entry_end_name(EntryEnd end)
+{
+    switch (end) {
+    case EntryEnd::removed:
+        return "Removed";
+    case EntryEnd::forgotten:
+        return "Forgotten";
+    case EntryEnd::restored:
+        return "Restored";
+    case EntryEnd::shut_down:
+        return "ShutDown";
+    }
+    return "Unknown";
+}
+
 class CoreDeviceEntryEnd : public CoreDevice, public testing::WithParamInterface<EntryEnd> {
 protected:
     void end_entry()
@@ -317,10 +332,7 @@ TEST_P(CoreDeviceEntryEnd, StopsAndUnloadsTheActionsOfTheEntry)
 INSTANTIATE_TEST_SUITE_P(Ways, CoreDeviceEntryEnd,
                          testing::Values(EntryEnd::removed, EntryEnd::forgotten, EntryEnd::restored,
                                          EntryEnd::shut_down),
-                         [](const auto &info) {
-                             const char *names[] = {"Removed", "Forgotten", "Restored", "ShutDown"};
-                             return std::string(names[static_cast<int>(info.param)]);
-                         });
+                         [](const auto &info) { return entry_end_name(info.param); });
 
 TEST_F(CoreDevice, CloneGivesTheNewDeviceACopyAndShowsIt)
 {

@@ -7,6 +7,10 @@
 
 #include <QThread>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
@@ -15,7 +19,10 @@
 #include "core/engine/core/core.h"
 #include "core/engine/core/core_action_host.h"
 #include "core/engine/core/feedback_layouts.h"
+#include "core/model/dom/backup_archive.h"
+#include "core/model/packaging/folder_swap_journal.h"
 #include "core/model/packaging/importer.h"
+#include "core/model/packaging/restore.h"
 #include "core/model/plugins/storage.h"
 #include "core/model/profiles/storage.h"
 #include "core/model/resources/resources.h"
@@ -223,6 +230,48 @@ TEST_F(ModelCoreStartup, ResourcesAreKeptWhenAProfileOrAPageDidNotLoadWhole)
         EXPECT_TRUE(logged(1, "Resources are not pruned: not every profile loaded"));
         EXPECT_FALSE(core.mProfiles->devices("D1").empty());
     }
+    testsupport::drain_events();
+}
+
+// A restore killed half-way through its swaps (here in a child process) leaves a journal; the
+// next start puts the previous profiles back before it loads them.
+TEST_F(ModelCoreStartup, ARestoreKilledInItsSwapsIsUndoneAtTheNextStart)
+{
+    write_profile("D1", "31VKM4401");
+    add_resources({});
+    const fs::path archive = dir / "backup.zip";
+    ASSERT_TRUE(tcv::packaging::create_backup(profiles, resources, archive));
+    write_profile("D2", "31VKM4401"); // only in the live store, not in the backup
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        int step = 0;
+        // The profiles folder has been parked and the backup's copy is being put in its place.
+        tcv::packaging::set_folder_swap_step_hook([&] {
+            if (++step == 3)
+                ::raise(SIGKILL);
+        });
+        tcv::profiles::Storage store([](const std::string &) { return std::optional<tcv::dom::Action>(); },
+                                     nullptr);
+        tcv::resources::Resources store_resources;
+        const bool loaded = store.set_profiles_folder(profiles) && store.load_all();
+        store_resources.set_path(resources);
+        if (loaded && store_resources.load())
+            (void)tcv::packaging::restore_backup(store, store_resources, archive);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child must die in the swap";
+    ASSERT_TRUE(fs::exists(tcv::packaging::restore_journal_path(profiles)));
+
+    tcv::Core core;
+    core.load_profiles(profiles);
+    core.load_resources(resources);
+    core.init();
+    EXPECT_FALSE(core.mProfiles->devices("D1").empty());
+    EXPECT_FALSE(core.mProfiles->devices("D2").empty()) << "the live store from before the restore";
+    EXPECT_FALSE(fs::exists(tcv::packaging::restore_journal_path(profiles)));
     testsupport::drain_events();
 }
 

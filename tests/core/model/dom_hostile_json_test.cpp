@@ -20,7 +20,7 @@
 #include "core/model/dom/title_style.h"
 #include "core/model/packaging/package_info.h"
 #include "import_support.h"
-#include "plugins/crypto/log_records.h"
+#include "support/log_capture.h"
 #include "plugins/crypto/plugin_package_keys.h"
 #include "support/hostile_json.h"
 #include "support/test_support.h"
@@ -242,9 +242,9 @@ TEST_F(HostilePlugin, DepthBombsInManifestsAreRefusedWithOneError)
     const std::string deep = R"({"Name":"x","Actions":[{"UUID":"a","Settings":)" + nested_json(bomb, '{') + "}]}";
     for (const auto &manifest : {deep, keys.package(deep)}) {
         write("manifest.json", manifest);
-        LogRecords log;
+        testsupport::LogScope log;
         EXPECT_FALSE(tcv::dom::plugin::import_plugin(folder(), true));
-        EXPECT_EQ(log.count(too_deep), 1u) << log.joined();
+        EXPECT_EQ(log.count(too_deep), 1u) << log.text();
 
         const std::span bytes(reinterpret_cast<const std::uint8_t *>(manifest.data()), manifest.size());
         EXPECT_FALSE(tcv::dom::plugin::import_plugin(bytes, true));
@@ -279,12 +279,12 @@ TEST_F(HostilePlugin, SecretsAreReadOnlyFromARegularFileInsideTheFolder)
         SCOPED_TRACE(c.name);
         fs::remove_all(secrets);
         c.make();
-        LogRecords log;
+        testsupport::LogScope log;
         const auto plugin = tcv::dom::plugin::import_plugin(folder(), true);
-        ASSERT_TRUE(plugin) << log.joined();
+        ASSERT_TRUE(plugin) << log.text();
         ASSERT_TRUE(plugin->secrets);
         EXPECT_TRUE(plugin->secrets->value().is_null());
-        EXPECT_EQ(log.count("Failed to load secrets at " + secrets.string()), 1u) << log.joined();
+        EXPECT_EQ(log.count("Failed to load secrets at " + secrets.string()), 1u) << log.text();
     }
 
     // A link to a file inside the folder is as good as the file; shipped plug-ins are not held in.
@@ -304,27 +304,27 @@ TEST_F(HostilePlugin, UnreadableSecretTextNeverReachesTheLog)
     const std::string broken = "{\"Name\":\"Counter\",\"Secrets\":{\"api\":\"hunter2-\x01\"}}";
     write("manifest.json", keys.package(broken));
     {
-        LogRecords log;
+        testsupport::LogScope log;
         EXPECT_FALSE(tcv::dom::plugin::import_plugin(folder(), true));
-        const std::string text = log.joined();
+        const std::string text = log.text();
         EXPECT_EQ(log.count("ERROR JSON: "), 1u) << text;
         EXPECT_NE(text.find((folder() / "manifest.json").string()), std::string::npos) << text;
         EXPECT_EQ(text.find("hunter2"), std::string::npos) << text;
     }
     {
         const std::string bytes = keys.package(broken);
-        LogRecords log;
+        testsupport::LogScope log;
         EXPECT_FALSE(tcv::dom::plugin::import_plugin(
             std::span(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()), true));
-        EXPECT_EQ(log.joined().find("hunter2"), std::string::npos) << log.joined();
+        EXPECT_EQ(log.text().find("hunter2"), std::string::npos) << log.text();
     }
 
     write("manifest.json", R"({"Name":"Counter"})");
     write("secrets.json", "{\"api\":\"hunter2-\x01\"}");
-    LogRecords log;
+    testsupport::LogScope log;
     ASSERT_TRUE(tcv::dom::plugin::import_plugin(folder(), true));
-    EXPECT_EQ(log.count("Failed to load secrets at"), 1u) << log.joined();
-    EXPECT_EQ(log.joined().find("hunter2"), std::string::npos) << log.joined();
+    EXPECT_EQ(log.count("Failed to load secrets at"), 1u) << log.text();
+    EXPECT_EQ(log.text().find("hunter2"), std::string::npos) << log.text();
 }
 
 } // namespace

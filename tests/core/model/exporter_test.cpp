@@ -376,7 +376,7 @@ TEST_F(ProfileExporter, ImagesOutsideTheStoreAreNotExported)
     }
     bool logged = false;
     for (const auto &e : logs.take())
-        logged = logged || (e.level == 1 && e.message.find(secret.string()) != std::string::npos);
+        logged = logged || (e.level == 1 && e.message.find(secret.filename().string()) != std::string::npos);
     EXPECT_TRUE(logged);
     EXPECT_TRUE(is_empty_folder(temp));
 }

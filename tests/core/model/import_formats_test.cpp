@@ -206,7 +206,7 @@ TEST(ImportFormats, PagesThatCannotBeReadAreLoggedAndSkipped)
     const std::vector<Case> cases{
         {v30::pvt::import_profile, root / "not-a-uuid", "RT ERROR: profile has malformed uuid: not-a-uuid"},
         {v20::pvt::import_profile, root / "not-a-uuid", "RT ERROR: profile has malformed uuid: not-a-uuid"},
-        {v30::pvt::import_profile, root / upper(A), "ERROR JSON: "},
+        {v30::pvt::import_profile, root / upper(A), "ERROR I/O: "},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.folder);

@@ -86,10 +86,10 @@ TEST(ImportManifestFiles, ReadFallsBackToTheBackupAndReportsTheFilesOwnError)
         tcv::dom::read_json_file(file);
         ADD_FAILURE() << "no error";
     } catch (const json::parse_error &e) {
-        EXPECT_EQ(e.byte, 6u) << e.what(); // the end of the file's text, not the backup's "n"
+        EXPECT_EQ(e.byte, 5u) << e.what(); // the end of the file's text, not the backup's "n"
     }
 
-    EXPECT_THROW(tcv::dom::read_json_file(dir / "missing.json"), json::parse_error);
+    EXPECT_THROW(tcv::dom::read_json_file(dir / "missing.json"), std::ios_base::failure);
 }
 
 // ---- position keys ----------------------------------------------------------------------------

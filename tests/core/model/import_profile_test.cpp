@@ -148,7 +148,7 @@ TEST(ImportUmbrella, FailuresGiveNoProfileTheFixedRecordsAndTouchNothing)
         {"version number", version(3.0), unknown},
         {"no version", version(nullptr), unknown},
         {"no manifest", sample_with(Format::v30, [](const fs::path &p) { fs::remove(p / "manifest.json"); }),
-         "ERROR JSON: "},
+         "ERROR I/O: "},
         {"manifest is no JSON",
          sample_with(Format::v30, [](const fs::path &p) { testsupport::write_file(p / "manifest.json", "Studio"); }),
          "ERROR JSON: "},

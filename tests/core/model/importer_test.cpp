@@ -695,7 +695,7 @@ TEST_F(ImporterTest, StopAtEachWaitLeavesTheStoresByteIdentical)
                  action_using("com.example.sound", {{"a", source.add_resource("a.wav", "sound a")},
                                                      {"b", source.add_resource("b.wav", "sound b")}}));
     const auto bundle = source.write(dir / "incoming.tactivaProfile");
-    settle();
+    testsupport::drain_events();
     const auto before = snapshot(dir / "live");
 
     int stop_at = 0;
@@ -732,9 +732,16 @@ TEST_F(ImporterTest, StopAtEachWaitLeavesTheStoresByteIdentical)
         }
 
         EXPECT_EQ(error, "import cancelled");
-        EXPECT_TRUE(wait_until([&] { return snapshot(dir / "live") == before; }));
+        // Taken-back files are deleted off this thread, so a look may meet a file going away.
+        EXPECT_TRUE(wait_until([&] {
+            try {
+                return snapshot(dir / "live") == before;
+            } catch (const fs::filesystem_error &) {
+                return false;
+            }
+        }));
         EXPECT_EQ(live_profile_names(), std::vector<std::string>{"Mine"});
-        settle();
+        testsupport::drain_events();
         EXPECT_TRUE(temp_folder_is_empty());
     }
     EXPECT_GE(stop_at, 3) << "both halves wait for a pool job";

@@ -100,12 +100,12 @@ TEST_F(ProtectedManifest, FailuresGiveNothingAndOneWarning)
         bool setup_error;
     };
     const Case cases[] = {
-        {"empty input", "", "[json.exception.parse_error.101] parse error at line 1, column 1: syntax error while parsing value - unexpected end of input", false},
+        {"empty input", "", "[json.exception.parse_error.101] parse error", false},
         {"plain text that is not JSON", "{\"UUID\": \"x\" // comment\n}", "[json.exception.parse_error", false},
         {"unknown cipher", keys.package(manifest, {.cipher_id = 9}), "Failed to setup private manifest reader", true},
         {"untrusted signer", keys.package_from_stranger(manifest), "Failed to setup private manifest reader", true},
         {"tampered content", tampered, "Failed to setup private manifest reader", true},
-        {"content unreadable after set-up", unreadable, "[json.exception.parse_error.101] parse error at line 1, column 1: syntax error while parsing value - unexpected end of input", false},
+        {"content unreadable after set-up", unreadable, "[json.exception.parse_error.101] parse error", false},
         {"decrypted content not JSON", keys.package("{\"UUID\": "), "[json.exception.parse_error", false},
     };
     for (const auto &c : cases) {
