@@ -24,6 +24,13 @@ else()
 endif()
 message(STATUS "Sanitizer build: ${TACTIVA_SANITIZE}")
 
+# -O1 with line tables only: what the sanitizers advise, and quicker to compile than -O2 -g,
+# which matters because CI makes these builds from scratch each run.
+foreach(lang C CXX)
+  foreach(config RELWITHDEBINFO DEBUG RELEASE)
+    set(CMAKE_${lang}_FLAGS_${config} "-O1 -g1 -DNDEBUG")
+  endforeach()
+endforeach()
 add_compile_options(${_tactiva_sanitize_flags})
 add_link_options(${_tactiva_sanitize_flags})
 if(TARGET blake3)

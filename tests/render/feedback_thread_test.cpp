@@ -146,8 +146,10 @@ TEST(FeedbackThread, DestroyingARunningComposerStopsItsThread)
     r->composer->placeElement(r->composer->allocateElementId(), "text", QRect(0, 0, 50, 20), 1);
     QThread *thread = r->composer.get();
     EXPECT_TRUE(thread->isRunning());
+    bool finished = false;
+    QObject::connect(thread, &QThread::finished, thread, [&] { finished = true; }, Qt::DirectConnection);
     r.reset(); // must return: the thread is woken and waited for
-    SUCCEED();
+    EXPECT_TRUE(finished);
 }
 
 TEST(FeedbackThread, ImageEffectsRenderOnTheRenderThread)

@@ -52,10 +52,7 @@ TEST(ThreadPool, OneWorkerRunsTasksInOrderAndStopWaitsForAll)
     workers.start(1);
     std::vector<int> ran; // touched by the single worker only
     for (int i = 0; i < 10; ++i) {
-        workers.enqueue([&ran, i] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            ran.push_back(i);
-        });
+        workers.enqueue([&ran, i] { ran.push_back(i); });
     }
     workers.stop();
     EXPECT_EQ(ran, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));

@@ -108,7 +108,7 @@ TEST_F(FeedbackHolder, SeveralPartsDrawnInOneUpdate)
     holder.composer().setFrameInterval(0);
     holder.composer().resume();
     holder.setBackground(filled(QSize(800, 100), QColor(0, 0, 255)));
-    QThread::msleep(100);
+    ASSERT_TRUE(holder.composer().syncWithRenderThread());
     int updated = 0;
     QObject::connect(&holder, &Feedbacks::feedbackUpdated, [&] { ++updated; });
     holder.onShouldUpdate();
