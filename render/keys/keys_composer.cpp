@@ -80,6 +80,12 @@ CKeysComposer::~CKeysComposer()
         m_waker.wake();
         wait();
     }
+    {
+        // The thread left its loop holding this lock (it may have done so before the check
+        // above); taking it once more orders everything the thread did before the members go.
+        // QThread::wait alone is invisible to ThreadSanitizer, which does not see inside Qt.
+        std::lock_guard lock(m_mutex);
+    }
     m_pool.stop();
 }
 
