@@ -16,6 +16,7 @@ using nlohmann::json;
 struct Fault {
     std::size_t byte = 0; // offset of the offending character
     std::string reason;
+    bool placed = true; // false when the library does not say where the fault is
 };
 
 // The offset of the first bracket that opens a level beyond the limit, found without recursion.
@@ -87,6 +88,9 @@ std::variant<json, Fault> parse(std::string_view text)
     } catch (const json::parse_error &e) {
         // The library counts bytes from 1.
         return Fault{e.byte == 0 ? 0 : e.byte - 1, reason_of(e)};
+    } catch (const json::out_of_range &) {
+        // A number beyond what a double holds; the library's message quotes it, so it is not used.
+        return Fault{0, "number out of range", false};
     }
 }
 
@@ -104,9 +108,12 @@ std::optional<json> parse_bounded_json(std::string_view text, std::string *error
         return std::move(*value);
     if (error) {
         const auto &fault = std::get<Fault>(result);
-        const auto position = position_of(text, fault.byte);
-        *error = "JSON " + fault.reason + " at line " + std::to_string(position.lines_read + 1) + ", column "
-                 + std::to_string(position.chars_read_current_line);
+        *error = "JSON " + fault.reason;
+        if (fault.placed) {
+            const auto position = position_of(text, fault.byte);
+            *error += " at line " + std::to_string(position.lines_read + 1) + ", column "
+                      + std::to_string(position.chars_read_current_line);
+        }
     }
     return std::nullopt;
 }
@@ -117,6 +124,8 @@ json parse_bounded_json(std::string_view text)
     if (auto *value = std::get_if<json>(&result))
         return std::move(*value);
     const auto &fault = std::get<Fault>(result);
+    if (!fault.placed)
+        throw json::parse_error::create(101, 0, fault.reason, nullptr);
     throw json::parse_error::create(101, position_of(text, fault.byte), fault.reason, nullptr);
 }
 

@@ -80,6 +80,21 @@ TEST(BoundedJson, SyntaxErrorsNameThePlaceButNeverTheText)
     }
 }
 
+// The library reports a number too large for a double as another kind of error, quoting it.
+TEST(BoundedJson, NumbersOutOfRangeAreRefusedWithoutQuotingThem)
+{
+    const std::string text = R"({"a": 4444444e4444444})";
+    std::string error;
+    EXPECT_FALSE(tcv::parse_bounded_json(text, &error));
+    EXPECT_EQ(error, "JSON number out of range");
+    try {
+        tcv::parse_bounded_json(text);
+        ADD_FAILURE() << "no exception";
+    } catch (const json::parse_error &e) {
+        EXPECT_EQ(std::string(e.what()).find("4444"), std::string::npos) << e.what();
+    }
+}
+
 TEST(BoundedJson, EmptyAndCommentedTextIsRefused)
 {
     std::string error;
