@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "devices/protocols/hw_comm_imp.h"
+
 namespace tcv::hw {
 
 const legacy_versions_t &legacy_firmware_versions()
@@ -15,19 +17,19 @@ const legacy_versions_t &legacy_firmware_versions()
     return table;
 }
 
-bool is_legacy_firmware(const legacy_versions_t &table, std::string_view model, std::string_view version)
+bool is_legacy_firmware(const legacy_versions_t &table, TCVHWCommImp &unit, const std::string &version)
 {
-    const auto threshold = table.find(model);
+    const auto threshold = table.find(unit.unitRecord.model);
     if (threshold == table.end())
         return false;
-    fw_version_t unit;
+    fw_version_t parsed;
     try {
-        if (!parse_firmware_version(version, unit))
+        if (!unit.parseFirmwareVersion(version, parsed))
             return false;
     } catch (const std::invalid_argument &) {
         return false;
     }
-    return is_newer_firmware(threshold->second, unit, true);
+    return unit.isNewerFirmware(threshold->second, parsed, true);
 }
 
 } // namespace tcv::hw

@@ -6,18 +6,22 @@
 #include <string>
 #include <string_view>
 
-#include "devices/firmware/firmware_version.h"
+#include "devices/protocols/firmware_version.h"
+
+class TCVHWCommImp;
 
 namespace tcv::hw {
 
+using fw_version_t = TCVFirmwareVersion;
 using legacy_versions_t = std::map<std::string, fw_version_t, std::less<>>;
 
 // The models with a legacy threshold and their thresholds; built on first use, kept until exit.
 const legacy_versions_t &legacy_firmware_versions();
 
-// Whether a unit of `model` whose firmware reports `version` runs legacy firmware: the model has a
-// threshold in `table`, the text parses as a version and the threshold is newer than it (with
-// lettered versions never legacy). A model without a threshold or an unreadable version is not.
-bool is_legacy_firmware(const legacy_versions_t &table, std::string_view model, std::string_view version);
+// Whether `unit`, whose firmware reports `version`, runs legacy firmware: its model has a threshold
+// in `table`, the unit's own parser reads the text and the unit's own comparison, keeping lettered
+// versions, finds the threshold newer. A model without a threshold or an unreadable version is not
+// legacy.
+bool is_legacy_firmware(const legacy_versions_t &table, TCVHWCommImp &unit, const std::string &version);
 
 } // namespace tcv::hw

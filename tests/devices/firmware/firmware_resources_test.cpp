@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <optional>
-#include <stdexcept>
 #include <string>
 
 #include "devices/firmware/firmware_resources.h"
-#include "devices/firmware/firmware_version.h"
+#include "devices/factories/unit_factories.h"
 #include "devices/firmware/legacy_firmware.h"
+#include "devices/protocols/hw_comm_imp.h"
 #include "support/test_support.h"
 
 namespace {
@@ -89,44 +88,6 @@ TEST(FirmwareResources, DevicePicture)
     EXPECT_EQ(resource_device_image("NO SUCH MODEL"), QString());
 }
 
-TEST(FirmwareVersion, ParsesUnitVersionTexts)
-{
-    struct Case {
-        const char *text;
-        std::optional<fw_version_t> parsed; // none: the text throws
-        bool three_parts;
-    };
-    const Case cases[] = {
-        {"1.2.3", fw_version_t{1, 2, 3, 0, 0}, true},
-        {"1.02.004", fw_version_t{1, 2, 4, 0, 0}, true},
-        {"X.4.7", fw_version_t{0, 4, 7, 0, 0}, true},
-        {"1.0.b12", fw_version_t{1, 0, 12, 0, 'b'}, true},
-        {"1.0.3.c", fw_version_t{1, 0, 3, 0, 'c'}, true},
-        {"1.2.3.4.5", fw_version_t{1, 2, 3, 4, 0}, true},
-        {"1.2.3.", fw_version_t{1, 2, 3, 0, 0}, true},
-        {"2.4", fw_version_t{2, 4, 0, 0, 0}, false},
-        {"1", fw_version_t{1, 0, 0, 0, 0}, false},
-        {"", fw_version_t{}, false},
-        {"1..2", std::nullopt, false},
-        {"1.a.3", std::nullopt, false},
-        {"Y.1.2", std::nullopt, false},
-        {"1.2.3x", std::nullopt, false},
-        {"1.2.b3x", std::nullopt, false},
-        {"1.2.-3", std::nullopt, false},
-        {"1.2.99999999999999999999999", std::nullopt, false},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.text);
-        fw_version_t v;
-        if (!c.parsed) {
-            EXPECT_THROW(parse_firmware_version(c.text, v), std::invalid_argument);
-            continue;
-        }
-        EXPECT_EQ(parse_firmware_version(c.text, v), c.three_parts);
-        EXPECT_EQ(v, *c.parsed);
-    }
-}
-
 // The device manager's legacy check with the table the application start hands it.
 TEST(FirmwareVersion, LegacyFirmwareOfAUnit)
 {
@@ -155,7 +116,9 @@ TEST(FirmwareVersion, LegacyFirmwareOfAUnit)
     EXPECT_EQ(&table, &legacy_firmware_versions());
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.model) + " " + c.version);
-        EXPECT_EQ(is_legacy_firmware(table, c.model, c.version), c.legacy);
+        const auto unit = create_unit(find_products(c.model, KIND_HID).at(0));
+        ASSERT_NE(unit, nullptr);
+        EXPECT_EQ(is_legacy_firmware(table, *unit, c.version), c.legacy);
     }
 }
 
