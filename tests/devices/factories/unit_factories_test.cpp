@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "devices/catalogue/product_table.h"
@@ -222,6 +223,42 @@ TEST(UnitFactories, EveryClassHasItsFactory)
         ASSERT_NE(dynamic_cast<TCVHWCommModelImp *>(unit.get()), nullptr);
         EXPECT_EQ(static_cast<TCVHWCommModelImp &>(*unit).unitClass, cls);
     }
+}
+
+// A key pad behind the network dock is described as its USB twin, but keeps fewer queued uploads.
+TEST(UnitFactories, DockKeyPadsMatchTheirUsbTwins)
+{
+    int twins = 0;
+    for (const auto &product : product_table::instance().records()) {
+        const auto usb = product.identifiers.find(ID_USB);
+        if (product.kind != KIND_HALDEN || usb == product.identifiers.end())
+            continue;
+        const auto &id = std::get<usb_id_t>(usb->second.value);
+        SCOPED_TRACE(identifierText(product.identifiers, ID_NAME) + " " + product.model);
+        const auto docked = build(find_products_by_usb(id.vendorId, id.productId, KIND_HALDEN).at(0));
+        const auto wired = build(find_products_by_usb(id.vendorId, id.productId, KIND_HID).at(0));
+        ASSERT_NE(docked, nullptr);
+        ASSERT_NE(wired, nullptr);
+        EXPECT_NE(docked->unitClass, wired->unitClass);
+        EXPECT_EQ(docked->rectUploadBacklog, 1);
+        EXPECT_EQ(wired->rectUploadBacklog, 2);
+        EXPECT_EQ(QSize(docked->columns, docked->rows), QSize(wired->columns, wired->rows));
+        EXPECT_EQ(docked->extraKeys, wired->extraKeys);
+        EXPECT_EQ(docked->screenSize, wired->screenSize);
+        EXPECT_EQ(docked->keyImageSize, wired->keyImageSize);
+        EXPECT_EQ(docked->keyIconSize, wired->keyIconSize);
+        EXPECT_EQ(docked->keyTransform, wired->keyTransform);
+        EXPECT_EQ(docked->keyImageFormat, wired->keyImageFormat);
+        EXPECT_EQ(docked->keyImageQuality, wired->keyImageQuality);
+        EXPECT_EQ(docked->fullImageQuality, wired->fullImageQuality);
+        EXPECT_EQ(docked->logoMaxBytes, wired->logoMaxBytes);
+        EXPECT_EQ(docked->brightnessRange.minimum, wired->brightnessRange.minimum);
+        EXPECT_EQ(docked->hardwareSleepTimer, wired->hardwareSleepTimer);
+        EXPECT_EQ(docked->serialMaxLength, wired->serialMaxLength);
+        EXPECT_EQ(docked->keyOrigins(), wired->keyOrigins());
+        ++twins;
+    }
+    EXPECT_EQ(twins, 16);
 }
 
 // The logo is encoded at the unit's start quality and, while too large, 4 lower down to 71.
