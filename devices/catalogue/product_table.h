@@ -15,16 +15,36 @@
 
 #include "devices/hw/device.h"
 
-class TCVHWCommImp;
-
 namespace tcv::hw {
 
-// Builds the protocol object of a unit from its device record; the caller owns the result.
-using unit_factory_t = TCVHWCommImp *(*)(const device &);
+// The protocol class a unit of a product is built as. The devices layer maps each to the factory
+// that builds it (devices/factories/unit_factories.h); `none` for products that never get a unit of
+// their own.
+enum class unit_class : std::uint8_t {
+    none,
+    // USB HID key pads
+    TCVHW31VKM4401Imp, TCVHW31VKM4402Imp, TCVHW31VLM4401Imp, TCVHW31VKP4401Imp, TCVHW31VKP4402Imp,
+    TCVHW31VKR4401Imp, TCVHW31VKR4402Imp, TCVHW31VLS4401Imp, TCVHW31VLS4401FJImp, TCVHW31VNP4401Imp,
+    TCVHW31VLZ4401Imp, TCVHW31VLZ4402Imp, TCVHW31VNS4401Imp, TCVHW31VLW4401Imp, TCVHW31VLW4402Imp,
+    TCVHW31VLY4401Imp, TCVHW31VLH4401Imp, TCVHW31VLU4401Imp, TCVHWTAMBERLOImp, TCVHWCADRELImp,
+    // the network dock and the key pads behind it
+    TCVHW31VLT4401Imp, TCVHW31VKM4402HaldenImp, TCVHW31VLM4401HaldenImp, TCVHW31VKP4401HaldenImp,
+    TCVHW31VKP4402HaldenImp, TCVHW31VKR4401HaldenImp, TCVHW31VKR4402HaldenImp, TCVHW31VLS4401HaldenImp,
+    TCVHW31VLZ4401HaldenImp, TCVHW31VLZ4402HaldenImp, TCVHW31VLW4401HaldenImp, TCVHW31VLY4401HaldenImp,
+    TCVHW31VLU4401HaldenImp,
+    // virtual devices
+    TCVHWCommVTAServerImp, TCVHWCommVTA2ServerImp,
+    // peripherals of the lighting software
+    TCVHWR4KeysImp, TCVHWR6KeysImp, TCVHWMorvikImp, TCVHWTalvorV2Imp, TCVHWRavikV5Imp,
+    // the parent company's HID peripherals
+    TCVHWVexilR6KeysImp, TCVHWVexilT7KeysImp, TCVHWVexilYorraImp,
+};
+
+inline constexpr std::size_t unit_class_count = static_cast<std::size_t>(unit_class::TCVHWVexilYorraImp) + 1;
 
 struct product_t {
-    const char *model = "";           // several records may share one model identifier
-    unit_factory_t factory = nullptr; // none for products that never get a unit of their own
+    const char *model = "";             // several records may share one model identifier
+    unit_class unit = unit_class::none; // the class its units are built as
     std::uint32_t kind = 0;           // exactly one kind code
     identifiers_t identifiers;        // copied into every device record made from this one
 };
@@ -67,11 +87,8 @@ std::vector<std::pair<std::uint16_t, std::uint16_t>> usb_watch_list();
 std::optional<device> network_dock_template();
 
 // The record a unit of `d` is made from: the first record of its model whose kind meets its
-// notifierKind (its kind when notifierKind is 0). Null when there is none.
+// notifierKind (its kind when notifierKind is 0). Null when there is none; a record whose class is
+// `none` gives no unit either.
 const product_t *unit_product(const device &d);
-
-// A new protocol object for `d` (the caller owns it), or null when no record of its model serves
-// its kind or that record has no factory.
-TCVHWCommImp *create_unit(const device &d);
 
 } // namespace tcv::hw

@@ -19,6 +19,9 @@ inline constexpr std::uintmax_t manifest_bytes = 8u * 1024 * 1024;
 inline constexpr std::uintmax_t member_bytes = 256u * 1024 * 1024;
 inline constexpr std::uintmax_t import_bytes = 1024u * 1024 * 1024;
 
+// Largest firmware image read whole to find its version text.
+inline constexpr std::uintmax_t firmware_bytes = 64u * 1024 * 1024;
+
 // Longest chain of folder pages followed from one page.
 inline constexpr int folder_depth = 64;
 

@@ -207,16 +207,18 @@ TEST(ProductTable, UnitRecordFollowsNotifierKindThenKind)
         std::uint32_t kind;
         std::uint32_t notifierKind;
         std::uint32_t recordKind; // 0: no record
-        bool hasAccessories;
+        unit_class unit;
     };
     const Case cases[] = {
-        {"31VLS4401", KIND_HID, KIND_HALDEN, KIND_HALDEN, false},
-        {"31VLS4401", KIND_HID, 0, KIND_HID, true},
-        {"31VLT4401", KIND_HALDEN, 0, KIND_HALDEN, false},
-        {"31VLM4401-DIY", KIND_NO_UNIT, 0, KIND_NO_UNIT, false},
-        {"31VLS4401", KIND_VEXIL, 0, 0, false},
-        {"31VLS4401", 0, 0, 0, false},
-        {"NO SUCH MODEL", KIND_HID, 0, 0, false},
+        {"31VLS4401", KIND_HID, KIND_HALDEN, KIND_HALDEN, unit_class::TCVHW31VLS4401HaldenImp},
+        {"31VLS4401", KIND_HID, 0, KIND_HID, unit_class::TCVHW31VLS4401Imp},
+        {"31VLT4401", KIND_HALDEN, 0, KIND_HALDEN, unit_class::TCVHW31VLT4401Imp},
+        {"TAMBERLO1G", KIND_HID, 0, KIND_HID, unit_class::TCVHWTAMBERLOImp},
+        {"31VLM4401-DIY", KIND_NO_UNIT, 0, KIND_NO_UNIT, unit_class::none},
+        {"DRAVILL_WESK_DONGLE", KIND_VEXIL, 0, KIND_VEXIL, unit_class::none},
+        {"31VLS4401", KIND_VEXIL, 0, 0, unit_class::none},
+        {"31VLS4401", 0, 0, 0, unit_class::none},
+        {"NO SUCH MODEL", KIND_HID, 0, 0, unit_class::none},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.model) + " " + std::to_string(c.kind) + "/" + std::to_string(c.notifierKind));
@@ -228,17 +230,29 @@ TEST(ProductTable, UnitRecordFollowsNotifierKindThenKind)
         const product_t *record = unit_product(d);
         if (c.recordKind == 0) {
             EXPECT_EQ(record, nullptr);
-        } else {
-            ASSERT_NE(record, nullptr);
-            EXPECT_STREQ(record->model, c.model);
-            EXPECT_EQ(record->kind, c.recordKind);
-            EXPECT_EQ(record->identifiers.contains(ID_ACCESSORIES), c.hasAccessories);
+            continue;
         }
-        // No record, or a record without a factory, gives no unit.
-        if (!record || !record->factory) {
-            EXPECT_EQ(create_unit(d), nullptr);
-        }
+        ASSERT_NE(record, nullptr);
+        EXPECT_STREQ(record->model, c.model);
+        EXPECT_EQ(record->kind, c.recordKind);
+        EXPECT_EQ(record->unit, c.unit);
     }
+}
+
+// Only products that never get a unit, accessories and the wireless receivers lack a class; every
+// class serves at least one record.
+TEST(ProductTable, EveryUnitKindNamesItsClass)
+{
+    std::set<unit_class> used;
+    for (const auto &record : product_table::instance().records()) {
+        SCOPED_TRACE(record.model);
+        const bool receiver = record.identifiers.contains(ID_RECEIVER_USB);
+        const bool unitless = record.kind == KIND_NO_UNIT || record.kind == KIND_ACCESSORY || receiver;
+        EXPECT_EQ(record.unit == unit_class::none, unitless);
+        used.insert(record.unit);
+    }
+    used.erase(unit_class::none);
+    EXPECT_EQ(used.size(), unit_class_count - 1);
 }
 
 } // namespace
