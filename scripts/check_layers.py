@@ -14,7 +14,7 @@ LAYERS = [
     ("crypto", ["plugins/crypto"]),
     ("catalogue", ["devices/catalogue", "devices/hw"]),
     ("model", ["core/model"]),
-    ("devices", ["devices/adapters"]),
+    ("devices", ["devices/adapters", "devices/protocols", "devices/units"]),
     ("actions", ["actions"]),
     ("render", ["render"]),
     ("engine", ["core/engine"]),
