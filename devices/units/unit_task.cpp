@@ -39,6 +39,13 @@ TCVCommRegionTask::TCVCommRegionTask(TCVHWCommImp *unit, const QRect &region, st
 
 namespace tcv::units {
 
+std::optional<tcv::hw::error_t> runTask(TCVCommTask &task)
+{
+    if (task.skipped)
+        return std::nullopt;
+    return task.execute();
+}
+
 void destroyTask(IPool &pool, TCVCommTask *task) noexcept
 {
     if (!task)

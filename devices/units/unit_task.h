@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -97,6 +98,10 @@ Task *createTask(IPool &pool, Args &&...args)
         throw;
     }
 }
+
+// Executes a taken task, unless a later task made it pointless: then nullopt, and nothing reached
+// the unit.
+std::optional<tcv::hw::error_t> runTask(TCVCommTask &task);
 
 // Ends a task made by createTask and gives its block back. Null is ignored.
 void destroyTask(IPool &pool, TCVCommTask *task) noexcept;
