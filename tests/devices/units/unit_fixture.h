@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "devices/units/device_comm.h"
+#include "devices/units/polling_task.h"
 #include "devices/units/unit_screensaver.h"
 #include "tests/devices/manual_clock.h"
 #include "tests/devices/scripted_comm.h"
@@ -71,9 +72,28 @@ public:
         return ScriptedComm::readInput(out, timeoutMs);
     }
 
+    // Every record read is reported as an event of its type.
+    void adjustPollingTask(std::int32_t mode, TCVCommControllerPollingTask *task) override
+    {
+        ScriptedComm::adjustPollingTask(mode, task);
+        task->setStep(tcv::hw::selector::Default, report_step);
+    }
+    void adjustSleepDogTask(std::int32_t mode, TCVCommControllerPollingTask *task) override
+    {
+        ScriptedComm::adjustSleepDogTask(mode, task);
+        task->setStep(tcv::hw::selector::Default, report_step);
+    }
+
     std::atomic<bool> sleeping{false};
 
 private:
+    static tcv::hw::error_t report_step(TCVCommControllerPollingTask &task, TCVHWCommImp &unit,
+                                        tcv::hw::ctrlState_t &record)
+    {
+        emit task.reportEvent(unit.unitRecord, record);
+        return tcv::hw::ERR_SUCCESS;
+    }
+
     void note(const std::string &what)
     {
         std::lock_guard lock(m_timeMutex);
@@ -148,7 +168,7 @@ public:
                          });
         QObject::connect(unit.get(), &TCVDeviceComm::reportEvent, this,
                          [this](const tcv::hw::device &, const tcv::hw::ctrlState_t &state) {
-                             events.push_back(state.index);
+                             events.push_back(state.type);
                          });
     }
     ~UnitHarness() override
