@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <cstdint>
 #include <memory>
@@ -72,6 +73,36 @@ public:
         return ScriptedComm::readInput(out, timeoutMs);
     }
 
+    // While held, an LED command blocks the unit thread inside the protocol until released, so
+    // that the test can queue behind it.
+    tcv::hw::error_t setLEDColor(std::int32_t index, std::uint8_t r, std::uint8_t g, std::uint8_t b) override
+    {
+        {
+            std::unique_lock lock(m_gateMutex);
+            m_gateEntered = true;
+            m_gateChanged.notify_all();
+            m_gateChanged.wait(lock, [&] { return !m_gateHeld; });
+        }
+        return ScriptedComm::setLEDColor(index, r, g, b);
+    }
+    void holdGate()
+    {
+        std::lock_guard lock(m_gateMutex);
+        m_gateHeld = true;
+        m_gateEntered = false;
+    }
+    bool waitUntilInGate()
+    {
+        std::unique_lock lock(m_gateMutex);
+        return m_gateChanged.wait_for(lock, std::chrono::seconds(10), [&] { return m_gateEntered; });
+    }
+    void releaseGate()
+    {
+        std::lock_guard lock(m_gateMutex);
+        m_gateHeld = false;
+        m_gateChanged.notify_all();
+    }
+
     // Every record read is reported as an event of its type.
     void adjustPollingTask(std::int32_t mode, TCVCommControllerPollingTask *task) override
     {
@@ -101,6 +132,10 @@ private:
     }
 
     ManualClock &m_clock;
+    std::mutex m_gateMutex;
+    std::condition_variable m_gateChanged;
+    bool m_gateHeld = false;
+    bool m_gateEntered = false;
     mutable std::mutex m_timeMutex;
     std::int64_t m_mark = 0;
     std::vector<std::string> m_timeline;
