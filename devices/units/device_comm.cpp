@@ -17,7 +17,6 @@ using tcv::hw::error_t;
 namespace {
 
 constexpr const char *log_module = "DeviceComm";
-constexpr std::int64_t poll_interval_ms = 50;
 
 // columns × rows + extra keys, with an absent grid counting as none.
 std::int32_t key_count_of(const TCVHWCommImp &protocol)
@@ -67,7 +66,7 @@ void TCVDeviceComm::stopUnit()
 
 bool TCVDeviceComm::isDisplaySuspended() const noexcept
 {
-    return const_cast<tcv::units::TaskQueue &>(m_queue).flags().load() & flag::DisplaySuspended;
+    return m_queue.flags().load() & flag::DisplaySuspended;
 }
 
 std::string TCVDeviceComm::firmwareVersion() const

@@ -47,6 +47,8 @@ class TCVDeviceComm : public QThread {
 public:
     // The display target that addresses the whole screen.
     static constexpr std::uint16_t full_screen_target = 510;
+    // The input cadence of an awake unit.
+    static constexpr std::int64_t poll_interval_ms = 50;
 
     // Takes ownership of protocol. The clock times every due task and sleep decision.
     TCVDeviceComm(std::string unitKey, TCVHWCommImp *protocol,
@@ -155,7 +157,7 @@ private:
     const std::string m_unitKey;
     std::unique_ptr<TCVHWCommImp> m_protocol;
     std::unique_ptr<tcv::units::TaskPool> m_pool;
-    tcv::units::TaskQueue m_queue;
+    mutable tcv::units::TaskQueue m_queue; // its flag word is read by const queries
     std::atomic<std::int32_t> m_keyCount{0};
     std::atomic<std::int64_t> m_open{0};
     mutable std::mutex m_factsMutex; // firmware version and serial number, read from other threads

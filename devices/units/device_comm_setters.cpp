@@ -12,14 +12,12 @@ namespace flag = tcv::units::unit_flag;
 
 bool TCVDeviceComm::acceptsCommands() const
 {
-    auto &flags = const_cast<tcv::units::TaskQueue &>(m_queue).flags();
-    return !(flags.load() & flag::Stop) && m_open.load() == 1 && m_protocol->isOpen();
+    return !(m_queue.flags().load() & flag::Stop) && m_open.load() == 1 && m_protocol->isOpen();
 }
 
 bool TCVDeviceComm::acceptsImages() const
 {
-    auto &flags = const_cast<tcv::units::TaskQueue &>(m_queue).flags();
-    return acceptsCommands() && !(flags.load() & flag::DisplaySuspended);
+    return acceptsCommands() && !(m_queue.flags().load() & flag::DisplaySuspended);
 }
 
 void TCVDeviceComm::post(TCVCommTask *task)

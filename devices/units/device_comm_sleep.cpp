@@ -16,7 +16,6 @@ using tcv::hw::error_t;
 
 namespace {
 
-constexpr std::int64_t poll_interval_ms = 50;
 constexpr std::int64_t watch_interval_ms = 200;
 constexpr std::int64_t fade_step_ms = 50;
 constexpr std::int64_t shortest_frame_ms = 25;
