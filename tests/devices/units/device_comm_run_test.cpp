@@ -174,3 +174,49 @@ TEST(DeviceErrorText, KnownCodesHaveNamesOthersTheirNumber)
 }
 
 } // namespace
+
+namespace {
+
+struct FirstImagesCase {
+    const char *name;
+    int columns;
+    QSize screen;
+    bool storedImage;
+    std::vector<std::string> images; // the image calls of the start, sorted
+};
+
+class DeviceCommFirstImages : public ::testing::TestWithParam<FirstImagesCase> {};
+
+TEST_P(DeviceCommFirstImages, KeysGetABlackKeyZeroAndScreensABlackFillOrTheStoredImage)
+{
+    const FirstImagesCase c = GetParam();
+    UnitHarness h([&](testsupport::TimedComm &comm) {
+        comm.columns = c.columns;
+        comm.rows = c.columns;
+        comm.screenSize = c.screen;
+        comm.fullImageFormat = 0;
+        comm.fullImageQuality = 90;
+    });
+    if (c.storedImage) {
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        h.unit->setFullImage(image);
+    }
+    h.act([&] { ASSERT_TRUE(h.open()); });
+    std::vector<std::string> images;
+    for (const std::string &call : h.comm->calls())
+        if (call.starts_with("upload") || call.starts_with("setFillerColor"))
+            images.push_back(call.substr(0, call.find(' ', call.find(' ') + 1)));
+    std::sort(images.begin(), images.end());
+    EXPECT_EQ(images, c.images);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Units, DeviceCommFirstImages,
+    ::testing::Values(FirstImagesCase{"Nothing", 0, QSize(), false, {}},
+                      FirstImagesCase{"KeysOnly", 2, QSize(), false, {"uploadKeyImage 0"}},
+                      FirstImagesCase{"ScreenOnly", 0, QSize(8, 8), false, {"setFillerColor 510"}},
+                      FirstImagesCase{"StoredImage", 2, QSize(8, 8), true, {"uploadFullImage 510", "uploadKeyImage 0"}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
