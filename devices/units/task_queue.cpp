@@ -136,6 +136,7 @@ void TaskQueue::requestStop()
         m_flags.fetch_or(unit_flag::Stop);
     }
     wakeOne();
+    m_purgeServed.notify_all();
 }
 
 void TaskQueue::requestPurge(std::int32_t key)
@@ -146,6 +147,16 @@ void TaskQueue::requestPurge(std::int32_t key)
         m_flags.fetch_or(unit_flag::Purge);
     }
     wakeOne();
+}
+
+void TaskQueue::purgeAndWait(std::int32_t key)
+{
+    requestPurge(key);
+    Lock held(m_mutex);
+    m_purgeServed.wait(held, [this] {
+        const std::uint32_t flags = m_flags.load();
+        return !(flags & unit_flag::Purge) || (flags & unit_flag::Stop);
+    });
 }
 
 TCVCommTask *TaskQueue::popFront()
@@ -162,6 +173,7 @@ TCVCommTask *TaskQueue::takeNext(RunContext &run)
         if (m_flags.load() & unit_flag::Purge) {
             purgeTasks(held, run, m_purgeKey);
             m_flags.fetch_and(~unit_flag::Purge);
+            m_purgeServed.notify_all();
         }
         if (m_flags.load() & unit_flag::Stop)
             return nullptr;
@@ -173,6 +185,7 @@ TCVCommTask *TaskQueue::takeNext(RunContext &run)
         run.ready.clear();
         if (m_queue.empty()) {
             m_flags.fetch_or(unit_flag::Stop);
+            m_purgeServed.notify_all();
             return nullptr;
         }
         while (!m_queue.empty()) {

@@ -93,6 +93,9 @@ public:
     // Asks the unit thread to purge the uploads of key (or purge_all_images, purge_key_images) at
     // its next turn.
     void requestPurge(std::int32_t key);
+    // requestPurge, then waits until the unit thread has served it or is stopping. Only for a unit
+    // whose thread runs; never on the GUI thread.
+    void purgeAndWait(std::int32_t key);
 
     // Removes waiting image uploads (from the queue and from run.ready), gives them back to the pool
     // and resets the affected pending-upload counters.
@@ -126,6 +129,7 @@ private:
     UnitClock &m_clock;
     std::mutex m_mutex;
     std::condition_variable m_wakeUp;
+    std::condition_variable m_purgeServed; // also signalled when the thread stops
     std::vector<TCVCommTask *> m_queue; // front first; a vector so that steady use allocates nothing
     std::atomic<std::uint32_t> m_flags{0};
     std::int32_t m_purgeKey = purge_all_images;

@@ -151,6 +151,25 @@ TEST_F(TaskQueueTest, StopAndPurgeRequestsWakeTheWaitingThread)
     EXPECT_TRUE(journal.runs.empty());
 }
 
+TEST_F(TaskQueueTest, APurgeRequestReturnsOnceTheThreadServedIt)
+{
+    queue.post(make("setting", generic, 3, now() + 50));
+    upload("image", 2, 1, now() + 100);
+    auto taken = std::async(std::launch::async, [&] { return dispatch(); });
+    ASSERT_TRUE(clock.waitForWaits(1));
+    queue.purgeAndWait(2);
+    EXPECT_EQ(journal.ended, std::vector<std::string>{"image"});
+    EXPECT_EQ(queue.pendingUploads(2), 0);
+    clock.advance(50);
+    EXPECT_EQ(taken.get(), "setting");
+
+    // A thread that stops instead releases the waiter too.
+    upload("late", 2, 1, now() + 100);
+    auto stopped = std::async(std::launch::async, [&] { queue.purgeAndWait(2); });
+    queue.requestStop();
+    stopped.get();
+}
+
 struct Upload {
     std::int32_t key;
     std::int32_t priority = 1;
