@@ -39,7 +39,14 @@ TCVDeviceComm::TCVDeviceComm(std::string unitKey, TCVHWCommImp *protocol, tcv::u
 TCVDeviceComm::~TCVDeviceComm()
 {
     stopUnit();
-    wait();
+    waitForEnd();
+}
+
+bool TCVDeviceComm::waitForEnd(unsigned long ms)
+{
+    const bool ended = wait(ms);
+    m_runsEnded.load(std::memory_order_acquire);
+    return ended;
 }
 
 bool TCVDeviceComm::startUnit()
@@ -121,6 +128,7 @@ void TCVDeviceComm::run()
     if (startRun(run))
         loop(run);
     terminate(run);
+    m_runsEnded.fetch_add(1, std::memory_order_release);
 }
 
 bool TCVDeviceComm::startRun(Run &run)

@@ -6,6 +6,7 @@
 // as one of its signals.
 
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -59,6 +60,8 @@ public:
     bool startUnit();
     // Asks a running unit to finish its current task and end the run; does not wait.
     void stopUnit();
+    // Waits until the current run, if any, has ended.
+    bool waitForEnd(unsigned long ms = ULONG_MAX);
 
     const std::string &unitKey() const noexcept { return m_unitKey; }
     TCVHWCommImp &protocol() noexcept { return *m_protocol; }
@@ -179,6 +182,9 @@ private:
     // Unit thread only.
     std::int64_t m_nextFrameTime = INT64_MAX;
     std::atomic<std::uint64_t> m_screensaverGeneration{0};
+    // Counts finished runs. Released at the end of a run and acquired after joining the thread,
+    // so that race checkers, which cannot see inside Qt's join, know what the run wrote.
+    std::atomic<std::uint64_t> m_runsEnded{0};
 };
 
 template <class Task, class... Args>

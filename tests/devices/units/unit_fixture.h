@@ -209,7 +209,7 @@ public:
     ~UnitHarness() override
     {
         unit->stopUnit();
-        unit->wait();
+        unit->waitForEnd();
     }
 
     // Starts the unit and waits until it announced itself.
@@ -221,7 +221,7 @@ public:
     // Waits until the run has ended and its one report arrived.
     bool finished()
     {
-        const bool ended = unit->wait(20000);
+        const bool ended = unit->waitForEnd(20000);
         drain_events();
         return ended;
     }
