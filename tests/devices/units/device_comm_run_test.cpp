@@ -141,6 +141,18 @@ TEST(DeviceCommRun, KeepAlivePingNotSupportedStopsOnlyTheKeepAlive)
     EXPECT_TRUE(h.unit->isUnitOpen());
 }
 
+TEST(DeviceCommRun, IdleUnitSleepsUntilItsNextPollWithoutPolling)
+{
+    UnitHarness h;
+    ASSERT_TRUE(h.open());
+    for (int i = 0; i < 5; ++i)
+        h.advance(50);
+    const auto waits = h.clock.waits();
+    ASSERT_EQ(waits.size(), 6u); // one wait per poll, each for exactly the time until the next
+    for (const std::int64_t wait : waits)
+        EXPECT_EQ(wait, 50);
+}
+
 TEST(DeviceCommRun, FailingCommandIsLoggedAndTheUnitRuns)
 {
     testsupport::LogScope log;

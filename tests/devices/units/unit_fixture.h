@@ -212,11 +212,11 @@ public:
         unit->waitForEnd();
     }
 
-    // Starts the unit and waits until it announced itself.
+    // Starts the unit and waits until it announced itself and went idle.
     bool open()
     {
         unit->startUnit();
-        return wait_until([&] { return !statuses.empty(); }) && statuses.front();
+        return wait_until([&] { return !statuses.empty(); }) && statuses.front() && clock.waitForWaits(1);
     }
     // Waits until the run has ended and its one report arrived.
     bool finished()
