@@ -214,7 +214,7 @@ TEST_P(DeviceCommFirstImages, KeysGetABlackKeyZeroAndScreensABlackFillOrTheStore
         image.fill(Qt::white);
         h.unit->setFullImage(image);
     }
-    h.act([&] { ASSERT_TRUE(h.open()); });
+    ASSERT_TRUE(h.open());
     std::vector<std::string> images;
     for (const std::string &call : h.comm->calls())
         if (call.starts_with("upload") || call.starts_with("setFillerColor"))

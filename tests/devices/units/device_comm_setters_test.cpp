@@ -106,7 +106,9 @@ TEST(DeviceCommSetters, LogoPurgesWaitingImagesAndBlocksImagesUntilItIsDone)
     h.unit->setKeyColor(3, 1, 1, 1);
     h.unit->setFillerColor(510, 1, 1, 1, 1);
     h.unit->setLEDColor(2, 4, 5, 6); // commands still go through
-    h.act([&] { h.comm->releaseGate(); });
+    const std::size_t waits = h.clock.waits().size();
+    h.comm->releaseGate();
+    h.clock.waitForWaits(waits + 1);
     ASSERT_TRUE(h.commandSeen("REFRESH"));
     EXPECT_EQ(h.comm->calls(), (std::vector<std::string>{"setLEDColor 1 0 0 0", "uploadLogo 0 0 4 500",
                                                           "setLEDColor 2 4 5 6"}));

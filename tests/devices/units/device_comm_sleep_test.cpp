@@ -100,10 +100,12 @@ TEST(DeviceCommSleep, SoftwareTimerSleepsAfterTheDelayWithoutActivity)
     UnitHarness h;
     ASSERT_TRUE(h.open());
     h.act([&] { h.unit->setSleepDelay(120000); });
-    h.advance(119900);
+    // Activity restarts the timer when the next task is taken: here the poll at 50.
     h.advance(50);
+    h.advance(119900);
+    h.advance(50); // 119,950 ms after the restart
     EXPECT_FALSE(h.unit->isDisplaySuspended());
-    h.advance(100);
+    h.advance(50);
     ASSERT_TRUE(h.commandSeen("SLEEP"));
     EXPECT_TRUE(h.unit->isDisplaySuspended());
 }

@@ -73,6 +73,9 @@ public:
         return ScriptedComm::readInput(out, timeoutMs);
     }
 
+    // The LED command of act(): held like any other, never recorded.
+    static constexpr std::int32_t marker_led = -99;
+
     // While held, an LED command blocks the unit thread inside the protocol until released, so
     // that the test can queue behind it.
     tcv::hw::error_t setLEDColor(std::int32_t index, std::uint8_t r, std::uint8_t g, std::uint8_t b) override
@@ -83,6 +86,8 @@ public:
             m_gateChanged.notify_all();
             m_gateChanged.wait(lock, [&] { return !m_gateHeld; });
         }
+        if (index == marker_led)
+            return tcv::hw::ERR_SUCCESS;
         return ScriptedComm::setLEDColor(index, r, g, b);
     }
     void holdGate()
@@ -232,12 +237,17 @@ public:
         clock.advance(ms);
         clock.waitForWaits(waits + 1);
     }
-    // Does what wakes the unit thread, then waits until it waits again.
+    // Runs what while the unit thread is held inside a marker command, then lets it go and waits
+    // until it has run everything that is due and waits again. The unit must be open.
     template <typename F>
     void act(F &&what)
     {
-        const std::size_t waits = clock.waits().size();
+        comm->holdGate();
+        unit->setLEDColor(TimedComm::marker_led, 0, 0, 0);
+        comm->waitUntilInGate();
         what();
+        const std::size_t waits = clock.waits().size();
+        comm->releaseGate();
         clock.waitForWaits(waits + 1);
     }
     bool commandSeen(const std::string &command)
