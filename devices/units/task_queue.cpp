@@ -24,11 +24,13 @@ bool thinnable(const TCVCommTask &task, std::int32_t kind)
     return task.kind == kind && task.priority <= 1;
 }
 
-// Tasks the run owns and releases itself.
-bool owned_by_run(const TCVCommTask &task)
+// Tasks the run owns and releases itself: its open task and its own recurring tasks. A ping that
+// a caller queued is not the run's keep-alive task and goes with the others, so these are
+// matched by identity, not by kind.
+bool owned_by_run(const TCVCommTask &task, const RunContext &run)
 {
-    return task.kind == task_kind::Open || task.kind == task_kind::Ping || task.kind == task_kind::ReadKeys
-           || task.kind == task_kind::SleepDog;
+    return task.kind == task_kind::Open || &task == run.keepAliveTask || &task == run.pollingTask
+           || &task == run.sleepDogTask;
 }
 
 bool purged_by(const TCVCommTask &task, std::int32_t key)
@@ -338,7 +340,7 @@ void TaskQueue::releaseAll(RunContext &run)
     Lock held(m_mutex);
     const auto release = [&](std::vector<TCVCommTask *> &tasks) {
         for (TCVCommTask *task : tasks) {
-            if (!owned_by_run(*task))
+            if (!owned_by_run(*task, run))
                 destroyTask(m_pool, task);
         }
         tasks.clear();

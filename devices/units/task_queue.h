@@ -63,7 +63,7 @@ public:
     using Lock = std::unique_lock<std::mutex>;
 
     explicit TaskQueue(IPool &pool, UnitClock &clock = SteadyUnitClock::instance());
-    // Destroys what still waits, except the tasks a run owns (kinds 1, 3, 17, 19).
+    // Destroys what still waits, except open tasks (a run's own tasks never outlive its end).
     ~TaskQueue();
 
     TaskQueue(const TaskQueue &) = delete;

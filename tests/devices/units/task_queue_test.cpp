@@ -315,12 +315,17 @@ TEST_F(TaskQueueTest, TheEndOfARunReleasesAllButTheRunsOwnTasks)
 {
     ProbeTask *own[] = {make("open", task_kind::Open, 1), make("ping", task_kind::Ping, 3),
                         make("poll", task_kind::ReadKeys, 3), make("dog", task_kind::SleepDog, 3)};
+    run.keepAliveTask = own[1];
+    run.pollingTask = own[2];
+    run.sleepDogTask = own[3];
     for (ProbeTask *task : own)
         queue.post(task);
     upload("image", 1);
+    // A ping a caller queued is not the run's keep-alive task: it goes with the rest.
+    queue.post(make("caller ping", task_kind::Ping, 3));
     run.ready.push_back(make("backlight", task_kind::SetBacklight, 1));
     queue.releaseAll(run);
-    EXPECT_EQ(journal.ended, std::vector<std::string>({"backlight", "image"}));
+    EXPECT_EQ(journal.ended, std::vector<std::string>({"backlight", "caller ping", "image"}));
     EXPECT_EQ(queue.takeNext(run), nullptr);
     for (ProbeTask *task : own)
         destroyTask(pool, task);
