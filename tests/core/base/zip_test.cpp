@@ -353,10 +353,10 @@ path, name, size, declared = sys.argv[1], sys.argv[2].encode(), int(sys.argv[3])
 co = zlib.compressobj(9, zlib.DEFLATED, -15)
 crc, parts, chunk = 0, [], bytes(1 << 20)
 while size:
-    piece = chunk[:min(size, len(chunk))]
-    crc = zlib.crc32(piece, crc)
-    parts.append(co.compress(piece))
-    size -= len(piece)
+    block = chunk[:min(size, len(chunk))]
+    crc = zlib.crc32(block, crc)
+    parts.append(co.compress(block))
+    size -= len(block)
 parts.append(co.flush())
 data = b"".join(parts)
 zip64 = declared >= 0xFFFFFFFF

@@ -51,8 +51,8 @@ void write_zip(const fs::path &archive, const std::vector<Member> &members)
     json listed = json::array();
     for (const auto &m : members)
         listed.push_back({m.name, m.kind, m.value, m.mode});
-    const fs::path spec = archive.string() + ".members.json";
-    write_file(spec, listed.dump());
+    const fs::path listing = archive.string() + ".members.json";
+    write_file(listing, listed.dump());
     const auto result = testsupport::run_python(R"(
 import json, sys, warnings, zipfile
 warnings.simplefilter('ignore')
@@ -75,8 +75,8 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
         else:
             z.writestr(info, value)
 )",
-                                                {archive.string(), spec.string()});
-    fs::remove(spec);
+                                                {archive.string(), listing.string()});
+    fs::remove(listing);
     ASSERT_EQ(result.exit_code, 0) << result.err;
 }
 
