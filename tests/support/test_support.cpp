@@ -28,6 +28,16 @@ std::filesystem::path unique_child(const std::filesystem::path &parent)
     return parent / ("tactiva-test-" + std::to_string(rd()) + std::to_string(rd()));
 }
 
+// A new folder of a fresh name below the parent, or nothing when it could not be made.
+std::optional<std::filesystem::path> make_unique_child(const std::filesystem::path &parent)
+{
+    auto candidate = unique_child(parent);
+    std::error_code ec;
+    if (std::filesystem::create_directory(candidate, ec))
+        return candidate;
+    return std::nullopt;
+}
+
 // The id `stat -f` shows: the same for every folder of one file system.
 std::optional<fsid_t> file_system_id(const std::filesystem::path &path)
 {
@@ -47,10 +57,8 @@ bool same_id(const fsid_t &a, const fsid_t &b)
 TempDir::TempDir()
 {
     for (;;) {
-        auto candidate = unique_child(std::filesystem::temp_directory_path());
-        std::error_code ec;
-        if (std::filesystem::create_directory(candidate, ec)) {
-            m_path = candidate;
+        if (auto made = make_unique_child(std::filesystem::temp_directory_path())) {
+            m_path = *made;
             return;
         }
     }
@@ -74,10 +82,8 @@ OtherFileSystemDir::OtherFileSystemDir()
         const auto there = base.empty() ? std::nullopt : file_system_id(base);
         if (!here || !there || same_id(*here, *there))
             continue;
-        const auto candidate = unique_child(base);
-        std::error_code ec;
-        if (std::filesystem::create_directory(candidate, ec)) {
-            m_path = candidate;
+        if (auto made = make_unique_child(base)) {
+            m_path = *made;
             return;
         }
     }
